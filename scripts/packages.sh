@@ -1,0 +1,29 @@
+# Sourced by the other scripts: the Debian packages that each job needs, and how to get the missing ones.
+
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libxml2-dev libjsoncpp-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev ffmpeg)
+I386_PACKAGES=(g++-multilib qemu-user libcurl4-openssl-dev:i386 libxml2-dev:i386 libjsoncpp-dev:i386
+               libgtest-dev:i386 libgmock-dev:i386 libcpp-httplib-dev:i386 libssl-dev:i386)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+is_installed() {
+    local wanted="${1#*:}"
+    [[ $1 == *:* ]] || wanted="($(dpkg --print-architecture)|all)"
+    dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "${1%:*}" 2>/dev/null | grep -Ex "installed $wanted" >/dev/null
+}
+
+install_missing() {
+    local package missing=()
+    for package in "$@"; do
+        is_installed "$package" || missing+=("$package")
+    done
+    [ ${#missing[@]} -gt 0 ] || return 0
+
+    echo "Installing ${missing[*]}"
+    if [[ ${missing[*]} == *:i386* ]]; then as_root dpkg --add-architecture i386; fi
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}

@@ -1,0 +1,31 @@
+// Scratch folders, whole-file access and shell commands for tests. Failures throw, which fails the test.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// A fresh folder, removed with its content on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+std::string ReadFile(const std::string& path);
+
+// Creates the folders above the file as well.
+void WriteFile(const std::string& path, const std::string& content);
+
+// Runs a shell command that must succeed and returns its standard output.
+std::string RunCommand(const std::string& command);
+
+}  // namespace testsupport
