@@ -1,0 +1,42 @@
+// A set of interchangeable Representations of one media component.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mpd/model/MpdRepresentation.h"
+#include "util/DashTypes.h"
+
+struct AdaptationSet : RepresentationBase {
+    float getMaxSegmentDuration() const;  // ms
+    // Lets go of the Representations.
+    void cleanup() { m_representations.clear(); }
+
+    // Whether `other`, from a refreshed manifest, is this same set.
+    bool checkIfMatch(const AdaptationSet& other) const;
+    // Moves in what `newer` brings. Sets `*changed` when a Representation was added, replaced or removed.
+    void updateWithNewAdaptationSet(AdaptationSet& newer, bool* changed);
+
+    uint32_t m_id = 0;
+    std::string m_lang;
+    std::string m_href;
+    std::string m_actuate;
+    std::string m_par;
+    uint32_t m_selectionPriority = 0;
+    uint32_t m_candidateRepresentationCount = 0;  // kept, or refused by the capability filter
+
+    // Decided by post-processing.
+    Dashcommon::StreamType m_streamType{};
+    Dashcommon::system_type_t m_systemType{};
+    bool m_isMainRole = false;
+    bool m_hasAudioDescription = false;
+    bool m_isPeriodContinue = false;  // continues the same set of the Period before
+
+    std::vector<std::shared_ptr<Representation>> m_representations;
+    std::vector<MpdDescriptorType> m_roles;
+    std::vector<MpdDescriptorType> m_accessibilities;
+    std::vector<MPDPropertyType> m_properties;
+    std::vector<ProducerReferenceTime> m_producerReferenceTimes;
+};

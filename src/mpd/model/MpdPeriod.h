@@ -1,0 +1,32 @@
+// One Period of a presentation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mpd/model/MpdAdaptationSet.h"
+
+struct Period {
+    // Times come from the manifest, so these saturate, at values that leave room to add a segment's time.
+    int64_t startUs() const;
+    int64_t durationUs() const;  // negative while unknown
+    int64_t endMs() const;       // kAbsentTime while unknown
+
+    // Takes the timing of `newer` and merges its matching sets. A flag is set when that type's Representations changed.
+    void updateWithNewPeriod(Period& newer, bool* videoTainted, bool* audioTainted, bool* subtitleTainted);
+    void clearAllRepresentationPointers();
+
+    std::string m_id;
+    int64_t m_start = kAbsentTime;     // ms from the presentation's start
+    int64_t m_duration = kAbsentTime;  // ms
+    std::string m_href;
+    std::string m_actuate;
+    bool m_inCurrentMpd = true;       // cleared when a refresh no longer lists it
+    bool m_allVideoFiltered = false;  // a video set lost every Representation to the codec filter
+    bool m_bIsUsed = false;           // set by the engine while a stream plays it
+    std::vector<std::shared_ptr<AdaptationSet>> m_adaptationSets;
+    std::vector<Preselection> m_preselections;
+    std::vector<EventStreamType> m_eventStreams;
+};
