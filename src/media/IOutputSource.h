@@ -1,0 +1,24 @@
+// All that the output manager needs of the pipeline that fills it.
+#pragma once
+
+#include "util/DashTypes.h"
+
+namespace dashengine {
+
+// Called from the host's pull, on the host's thread and with none of the output manager's locks held. A pull must not
+// wait for the pipeline, which may sleep under its lock: both calls only touch atomics.
+class IOutputSource {
+public:
+    // No further byte of this type will reach its output buffer: the stream has ended, no transfer of it runs, its
+    // input ring is empty and its processor's HasPendingOutput() is false. It may turn true only after MP4Process has
+    // returned, and must turn false before a seek clears the output. Always true for a type the presentation lacks.
+    virtual bool IsStreamFinished(Dashcommon::StreamType type) = 0;
+
+    // The video output has room: paused transfers may go on, as by Wake(nullptr). Most pulls call it.
+    virtual void RequestWake() = 0;
+
+protected:
+    ~IOutputSource() = default;
+};
+
+}  // namespace dashengine
