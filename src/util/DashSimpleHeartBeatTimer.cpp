@@ -1,0 +1,27 @@
+#include "util/DashSimpleHeartBeatTimer.h"
+
+#include "util/DashDatetime.h"
+#include "util/DashLog.h"
+
+namespace Dashcommon {
+
+void DashSimpleHeartBeatTimer::setHeartBeatInterval(int64_t intervalMs)
+{
+    if (intervalMs == m_interval) return;
+    m_interval = intervalMs;
+    DASH_LOG("setHeartBeatInterval m_interval[%" PRId64 "]", m_interval);
+    m_lastHeartBeatTime = has_getTime();
+}
+
+bool DashSimpleHeartBeatTimer::checkIfHeartBeatOccurred()
+{
+    if (!checkIfEnabled()) return false;
+    const int64_t passedMs = has_getTime() - m_lastHeartBeatTime;
+    if (passedMs < m_interval) return false;
+
+    DASH_LOG("passedTime [%" PRId64 "], heartbeat occurred, update m_lastHeartBeatTime", passedMs);
+    if (m_interval > 0) m_lastHeartBeatTime += passedMs - passedMs % m_interval;
+    return true;
+}
+
+}  // namespace Dashcommon
