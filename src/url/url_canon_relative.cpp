@@ -128,10 +128,9 @@ bool IsRelativeURL(std::string_view base, const Parsed& baseParsed, std::string_
     const Component trimmed = Dash_url_parse::TrimURL(reference);
     const Component scheme = Dash_url_parse::ExtractScheme(reference);
     isRelative = false;
-    if (trimmed.is_nonempty() && !scheme.is_nonempty() && !isBaseHierarchical) return false;
-
     if (!scheme.is_nonempty() || !HasOnlySchemeChars(scheme.In(reference))) {
         // Any colon is then part of a name, as in "seg/01:02.m4s".
+        if (trimmed.is_nonempty() && !isBaseHierarchical) return false;
         isRelative = true;
         relativePart = trimmed;
     } else if (isBaseHierarchical && IsSameScheme(scheme.In(reference), baseParsed.scheme.In(base))) {
