@@ -107,8 +107,11 @@ TEST(UrlResolution, FileBase)
 
 TEST(UrlResolution, BasesWithoutAHierarchy)
 {
-    ExpectResolutions("data:text/plain,x",
-                      {{"y", kUnresolvable}, {"y/:z", kUnresolvable}, {"", "data:text/plain,x"}, {"data:y", "data:y"}, {"ws:h", "ws://h/"}});
+    ExpectResolutions("data:text/plain,x", {{"y", kUnresolvable},
+                                            {"y/:z", kUnresolvable},
+                                            {"", "data:text/plain,x"},
+                                            {"data:y", "data:y"},
+                                            {"ws:h", "ws://h/"}});
     ExpectResolutions("about:", {{"", kUnresolvable}});
     ExpectResolutions("ws://", {{"ws://h/", kUnresolvable}});
 }
