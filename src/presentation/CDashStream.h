@@ -1,0 +1,194 @@
+// Where one stream type stands in the presentation: its Period, AdaptationSet, Representation and next segment.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "abr/IBitrateSwitcher.h"
+#include "mpd/model/MpdContainer.h"
+#include "presentation/ISampleCallback.h"
+#include "util/DashTypes.h"
+
+namespace Dashcommon {
+class CPlayerSupport;
+}
+
+namespace dashengine {
+
+// In place of a track or Representation index: the stream chooses.
+inline constexpr int kDefaultChoice = -1;
+
+using RepresentationList = std::vector<std::shared_ptr<Representation>>;
+
+// It has no lock: the data handler's guards every call.
+//
+// The current Representation is the one last chosen, which the host is told about. The playing one is the one that
+// the position counts in and the requests go to. They differ from a switch or a refresh until the next request, so
+// that neither disturbs a download in flight.
+class CDashStream {
+public:
+    CDashStream(MpdContainer* container, StreamType type, Dashcommon::IBitrateSwitcher* switcher,
+                Dashcommon::CPlayerSupport* playerSupport);
+
+    void setUpdateIndexCB(Dashcommon::ISampleCallback* callback);
+
+    // Positioning
+
+    // False when no Period holds the time, which is on the MPD timeline. A Period without anything of the stream's
+    // type is entered all the same, and ends at the first request.
+    bool setup(int64_t timeUs, int adaptationSetIndex, int representationIndex);
+    bool checkIfSetup() const { return m_isSetup; }
+    void unset() { m_isSetup = false; }
+    bool advanceToNextPeriod();
+    void onReachPeriodEnd();
+    // Gives up what is left of the Period.
+    void forcePeriodEnd();
+
+    // Refreshes
+
+    // The manifest has just been fetched, whether or not it had changed.
+    void onMpdFetched();
+    // After a merge. False when the stream was never positioned or its Period is gone.
+    bool followPeriod();
+    void onRepresentationTainted();
+    // A stream that was unset at its Period's end goes on, if the manifest now says where.
+    void resume();
+
+    // Representations
+
+    void setStreamIndex(int index);
+    int getStreamIndex() const { return m_streamIndex; }
+    void getStreamInfos(std::vector<Dashcommon::bs_streaminfo_t>& out) const;
+    const RepresentationList& getSortedRepresentations() const { return m_sortedRepresentations; }
+    const Period* getCurPeriod() const { return m_pCurPeriod.get(); }
+    const AdaptationSet* getCurAdaptationSet() const { return m_pCurAdaptationSet.get(); }
+    Representation* getCurRepresentation() const { return m_pCurRepresentation.get(); }
+    const Representation* getMaxResolutionRepresentation() const;
+    uint32_t getCurRepresentationBandwidth() const;
+    bool getinbandEventStreamsInfo(std::vector<EventStreamType>& out) const;
+    bool isLowLatency() const;
+    static bool compareRepresentationBandwidth(const Representation* first, const Representation* second);
+    static RepresentationList sortedByBandwidth(RepresentationList representations);
+
+    // Requests
+
+    // Takes up a switch. False when there is nothing to request; the stream has then ended its Period, or waits.
+    bool prepareRequest();
+    // After a prepareRequest that answered true. Each becomes the request that the next completion is for.
+    void getIndex(SegmentInfo& info);
+    bool getInitialization(SegmentInfo& info);
+    void getMediaSegment(SegmentInfo& info);
+    void getStreamParSar(std::string& par, std::string& sar) const;
+
+    void addSubSegments(std::vector<SubSegment>& subSegments);
+    void onInitFragmentDownloadDone();
+    void onMediaFragmentDownloadDone(bool& advanced, bool sampleGroups, bool afterReload);
+
+    // Whose bytes are being downloaded or processed; the stream itself may have moved on. Null before any request.
+    const AdaptationSet* getRequestAdaptationSet() const { return m_request.adaptationSet.get(); }
+    Representation* getRequestRepresentation() const { return m_request.representation.get(); }
+    bool isSegmentWithdrawn() const;
+
+    // The position
+
+    int64_t getSegIndex() const;
+    // Until the segment is known, these answer the time at which it is looked for.
+    int64_t getSegmentTimeUs() const { return m_segmentTimeUs; }
+    int64_t getSegmentTimeInMPDUs() const;
+    bool isSingleSegmentBaseType() const { return m_playing && m_playing->isSingleSegmentBase(); }
+    bool sidxLoaded() const { return m_playing && m_playing->sidxLoaded(); }
+    bool isIndexMissing() const { return isSingleSegmentBaseType() && !sidxLoaded(); }
+    bool isWaitingForRefresh() const;
+    bool isReachLastPeriod() const;
+    bool isContinueWithLastPeriod() const;
+
+    bool isEndOfStream() const { return m_endOfStream; }
+    void setEndOfStream(bool ended) { m_endOfStream = ended; }
+    bool isInitializationPending() const { return m_initializationPending; }
+    void setInitializationPending(bool pending) { m_initializationPending = pending; }
+    bool isPeriodChange() const { return m_periodChange; }
+    void resetPeriodChangeStatus() { m_periodChange = false; }
+    bool isPeriodEnd() const { return m_periodEnd; }
+    void setPeriodEnd() { m_periodEnd = true; }
+    void resetPeriodEndStatus() { m_periodEnd = false; }
+    Dashcommon::StreamState getStreamState() const { return m_streamState; }
+    void setStreamState(Dashcommon::StreamState state) { m_streamState = state; }
+
+private:
+    struct Request {
+        enum class Kind { None, Index, Initialization, Media };
+
+        Kind kind = Kind::None;  // None again once it is complete, or the stream was positioned anew
+        std::shared_ptr<const Period> period;
+        std::shared_ptr<const AdaptationSet> adaptationSet;
+        std::shared_ptr<Representation> representation;
+        int64_t timeUs = 0;  // within the Period
+        int64_t durationUs = 0;
+    };
+
+    void enterPeriod(std::shared_ptr<Period> period, int64_t timeInPeriodUs, int adaptationSetIndex,
+                     int representationIndex);
+    std::shared_ptr<Period> findNextPeriod() const;
+    bool isPeriodListed(const Period* period) const;
+    bool endIfPresentationIsOver();
+
+    void locateRepresentation();
+    void announceVariants() const;
+    void listRepresentations();
+    void setCurRepresentation(int index);
+    int findRepresentation(const std::string& id) const;
+    void makeCurrent(int index);
+    void adoptRepresentation();
+
+    void beginRequest(Request::Kind kind, SegmentInfo& info);
+    bool isSegmentComplete(bool sampleGroups);
+    void stepPastSegment();
+    bool hasSegment(int64_t number) const;
+    bool isAtSegment() const;
+    void locateSegment(int64_t timeInPeriodUs);
+    bool findSegment();
+    bool passLastSegment(bool afterReload);
+    bool mayTimelineGrow(int64_t toleranceUs) const;
+    bool hasTimelineEnded(bool afterReload) const;
+
+    MpdContainer* m_mpdContainer;
+    StreamType m_streamType;
+    Dashcommon::IBitrateSwitcher* m_bitrateSwitcher;
+    Dashcommon::CPlayerSupport* m_playerSupport;
+    Dashcommon::ISampleCallback* m_sampleCallback = nullptr;
+
+    std::shared_ptr<Period> m_pCurPeriod;  // kept while the stream is unset at its end
+    std::shared_ptr<AdaptationSet> m_pCurAdaptationSet;
+    int m_adaptationSetIndex = kDefaultChoice;  // as it was asked for
+    uint32_t m_lastAdaptationSetId = 0;
+
+    RepresentationList m_sortedRepresentations;
+    int m_streamIndex = Dashcommon::kNoStreamIndex;
+    std::shared_ptr<Representation> m_pCurRepresentation;
+    std::shared_ptr<Representation> m_playing;
+    bool m_switchPending = false;
+    // They outlast a Period that has nothing for the stream.
+    std::string m_curRepresentationId;
+    uint32_t m_curBandwidth = UINT32_MAX;
+
+    // The next segment to fetch. Its number may lie one past the last known; times are within the Period.
+    int64_t m_segmentNumIndex = kNoSegment;
+    int64_t m_segmentTimeUs = kAbsentTime;
+    int64_t m_segmentDurationUs = 0;
+    int64_t m_pendingSeekTimeUs = kAbsentTime;  // stands in for the number until an index or a refresh gives one
+    Request m_request;
+
+    int64_t m_mpdFetchTimeMs = 0;  // by the server's clock
+    int m_mpdReloadCount = 0;      // refreshes that brought no segment
+
+    Dashcommon::StreamState m_streamState = Dashcommon::STREAM_STATE_INITIAL;
+    bool m_isSetup = false;
+    bool m_endOfStream = false;
+    bool m_initializationPending = true;
+    bool m_periodChange = false;
+    bool m_periodEnd = false;
+};
+
+}  // namespace dashengine
