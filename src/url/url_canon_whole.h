@@ -33,14 +33,16 @@ struct URLComponentSource {
 // Components to put in the place of a URL's own. The texts are borrowed; one whose data is null replaces nothing.
 class Replacements {
 public:
-    void SetScheme(std::string_view text, Component range) { m_sources.scheme = text, m_ranges.scheme = range; }
-    void SetUsername(std::string_view text, Component range) { m_sources.username = text, m_ranges.username = range; }
-    void SetPassword(std::string_view text, Component range) { m_sources.password = text, m_ranges.password = range; }
-    void SetHost(std::string_view text, Component range) { m_sources.host = text, m_ranges.host = range; }
-    void SetPort(std::string_view text, Component range) { m_sources.port = text, m_ranges.port = range; }
-    void SetPath(std::string_view text, Component range) { m_sources.path = text, m_ranges.path = range; }
-    void SetQuery(std::string_view text, Component range) { m_sources.query = text, m_ranges.query = range; }
-    void SetRef(std::string_view text, Component range) { m_sources.ref = text, m_ranges.ref = range; }
+    using Text = std::string_view;
+
+    void SetScheme(Text text, Component range) { Set(m_sources.scheme, m_ranges.scheme, text, range); }
+    void SetUsername(Text text, Component range) { Set(m_sources.username, m_ranges.username, text, range); }
+    void SetPassword(Text text, Component range) { Set(m_sources.password, m_ranges.password, text, range); }
+    void SetHost(Text text, Component range) { Set(m_sources.host, m_ranges.host, text, range); }
+    void SetPort(Text text, Component range) { Set(m_sources.port, m_ranges.port, text, range); }
+    void SetPath(Text text, Component range) { Set(m_sources.path, m_ranges.path, text, range); }
+    void SetQuery(Text text, Component range) { Set(m_sources.query, m_ranges.query, text, range); }
+    void SetRef(Text text, Component range) { Set(m_sources.ref, m_ranges.ref, text, range); }
 
     void ClearUsername() { SetUsername(Placeholder(), {}); }
     void ClearPassword() { SetPassword(Placeholder(), {}); }
@@ -54,7 +56,13 @@ public:
 
 private:
     // Empty but not null, so that a cleared component counts as replaced.
-    static std::string_view Placeholder() { return ""; }
+    static Text Placeholder() { return ""; }
+
+    static void Set(Text& textSlot, Component& rangeSlot, Text text, Component range)
+    {
+        textSlot = text;
+        rangeSlot = range;
+    }
 
     URLComponentSource m_sources;
     Parsed m_ranges;
