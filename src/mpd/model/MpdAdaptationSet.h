@@ -28,8 +28,8 @@ struct AdaptationSet : RepresentationBase {
     uint32_t m_candidateRepresentationCount = 0;  // kept, or refused by the capability filter
 
     // Decided by post-processing.
-    Dashcommon::StreamType m_streamType{};
-    Dashcommon::system_type_t m_systemType{};
+    StreamType m_streamType = StreamType::Unsupported;
+    Dashcommon::system_type_t m_systemType = Dashcommon::system_type_t::Unknown;
     bool m_isMainRole = false;
     bool m_hasAudioDescription = false;
     bool m_isPeriodContinue = false;  // continues the same set of the Period before

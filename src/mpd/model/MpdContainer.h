@@ -22,7 +22,7 @@ public:
     bool postProcess();
     void postProcessAdaptationSet(AdaptationSet& set, const std::string& previousPeriodId);
     static void checkMimeType(const std::string& mimeType, Dashcommon::system_type_t& systemType,
-                              Dashcommon::StreamType& streamType, const std::string& codecs);
+                              StreamType& streamType, const std::string& codecs);
     static bool checkMainRole(const std::vector<MpdDescriptorType>& roles);
     static bool checkAudioDescription(const std::vector<MpdDescriptorType>& accessibilities);
     static bool checkPeriodContinue(const std::vector<MPDPropertyType>& properties,
@@ -42,7 +42,7 @@ public:
     void loadXlink(const std::string& document);
     void forceEraseTheFailLink();
 
-    uint32_t getMaxBandwidth(Dashcommon::StreamType type) const;
+    uint32_t getMaxBandwidth(StreamType type) const;
     uint32_t getMaxVideoHeight() const { return m_maxVideoHeight; }
     uint32_t getMaxVideoWidth() const { return m_maxVideoWidth; }
     bool isSingleSegmentType() const { return m_isSingleSegmentType; }
@@ -99,8 +99,10 @@ public:
 
 private:
     void dropEmptyPeriodAfter(size_t index);
+    void dropEarlyAccessPeriods(size_t first);
     bool deriveDuration(Period& period, const Period* next) const;
-    void raiseMaxima(Dashcommon::StreamType type, const Representation& representation);
+    void postProcessPeriod(Period& period, const std::string& previousPeriodId);
+    void raiseMaxima(StreamType type, const Representation& representation);
 
     void takePresentationAttributes(const MpdContainer& newer, bool* utcTimingChanged, bool* typeChanged);
     size_t retirePeriodsBefore(Period& firstListed);

@@ -14,6 +14,19 @@ struct Period {
     int64_t durationUs() const;  // negative while unknown
     int64_t endMs() const;       // kAbsentTime while unknown
 
+    // Gives the Period the duration that ends it at `limitMs`, unless it ends earlier already.
+    void endAtLatest(int64_t limitMs);
+    // Once the duration is known, repeats every timeline's open-ended last S up to it.
+    void closeTimelines();
+
+    template <typename Visit>
+    void forEachRepresentation(Visit visit)
+    {
+        for (const auto& set : m_adaptationSets) {
+            for (const auto& representation : set->m_representations) visit(*representation);
+        }
+    }
+
     // Takes the timing of `newer` and merges its matching sets. A flag is set when that type's Representations changed.
     void updateWithNewPeriod(Period& newer, bool* videoTainted, bool* audioTainted, bool* subtitleTainted);
     void clearAllRepresentationPointers();

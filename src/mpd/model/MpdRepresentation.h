@@ -113,7 +113,7 @@ public:
 protected:
     // Fills `info` for the segment at `refUrl` and answers the base URL that it was resolved against.
     std::string resolveInto(SegmentInfo& info, const std::string& refUrl);
-    bool answerInitialization(SegmentInfo& info, const std::string& refUrl);
+    void resolveInitializationInto(SegmentInfo& info, const std::string& refUrl);
 
 private:
     virtual const MultiSegmentBase& description() const = 0;

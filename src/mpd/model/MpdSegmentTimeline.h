@@ -48,6 +48,8 @@ public:
 private:
     struct Run {
         SegmentTimelineNode node(int64_t offset) const;
+        bool isContinuedBy(const SegmentTimelineNode& next) const;
+        int64_t nearestOffset(int64_t t) const;
 
         SegmentTimelineNode first;
         int32_t firstIndex;
@@ -57,6 +59,7 @@ private:
     bool appendRun(const SegmentTimelineNode& first, int64_t count);
     void appendFrom(const SegmentTimeline& other, int64_t index);
     void popBack();
+    void mergeSlidWindow(const SegmentTimeline& newer);
     std::optional<int64_t> findBeforeLast(const SegmentTimelineNode& wanted) const;
 
     std::vector<Run> m_runs;

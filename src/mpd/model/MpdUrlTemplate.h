@@ -13,7 +13,7 @@ public:
     void setStringPattern(std::string pattern) { m_pattern = std::move(pattern); }
     const std::string& getStringPattern() const { return m_pattern; }
 
-    // The reference of one segment, still to be resolved against a base URL.
+    // The reference of one segment, still to be resolved against a base URL; empty when it would be absurdly long.
     std::string buildUrl(const std::string& representationId, int32_t number, uint32_t bandwidth, uint64_t time) const;
 
     // Replaces the identifier that begins at `position` and answers the position after the inserted text. Answers npos

@@ -1,0 +1,91 @@
+// Merges a refreshed live manifest into the tree that the streams are playing from.
+#include <iterator>
+
+#include "mpd/model/MpdContainer.h"
+#include "util/DashLog.h"
+
+bool MpdContainer::updateWithNewMpd(MpdContainer& newer, bool* videoTainted, bool* audioTainted, bool* subtitleTainted,
+                                    bool* utcTimingChanged, bool* typeChanged)
+{
+    if (newer.m_periods.empty()) return true;
+    takePresentationAttributes(newer, utcTimingChanged, typeChanged);
+
+    size_t current = retirePeriodsBefore(*newer.m_periods.front());
+    auto offered = newer.m_periods.begin();
+    bool gap = false;
+    for (; current < m_periods.size() && offered != newer.m_periods.end(); ++current, ++offered) {
+        gap = m_periods[current]->m_start != (*offered)->m_start;
+        if (gap) {
+            DASH_LOG("period gap exsits");
+            break;
+        }
+        m_periods[current]->updateWithNewPeriod(**offered, videoTainted, audioTainted, subtitleTainted);
+    }
+    DASH_LOG("bIfVideoRepresentationTainted[%d]Audio[%d]subtitle][%d]", *videoTainted, *audioTainted, *subtitleTainted);
+
+    if (gap || m_periods.empty()) {
+        *videoTainted = *audioTainted = *subtitleTainted = true;
+        erasePeriodsFrom(current);
+    }
+    std::move(offered, newer.m_periods.end(), std::back_inserter(m_periods));
+    newer.m_periods.erase(offered, newer.m_periods.end());
+    return true;
+}
+
+void MpdContainer::takePresentationAttributes(const MpdContainer& newer, bool* utcTimingChanged, bool* typeChanged)
+{
+    if (m_type != newer.m_type) {
+        DASH_LOG("mpd type changed from type[%d] to type[%d],0 is vod", m_type, newer.m_type);
+        m_type = newer.m_type;
+        *typeChanged = true;
+    }
+    if (m_utcTimings.empty() && !newer.m_utcTimings.empty()) {
+        m_utcTimings = newer.m_utcTimings;
+        *utcTimingChanged = true;
+    }
+    m_availabilityEndTime = newer.m_availabilityEndTime;
+    m_mediaPresentationDuration = newer.m_mediaPresentationDuration;
+    m_minimumUpdatePeriod = newer.m_minimumUpdatePeriod;
+    m_timeShiftBufferDepth = newer.m_timeShiftBufferDepth;
+}
+
+// Marks the Periods that have slid out of the manifest, and answers how many they are.
+size_t MpdContainer::retirePeriodsBefore(Period& firstListed)
+{
+    size_t count = 0;
+    while (count < m_periods.size() && m_periods[count]->m_start < firstListed.m_start) {
+        m_periods[count++]->m_inCurrentMpd = false;
+    }
+    if (count == 0) return 0;
+
+    // No refresh will give this Period an end any more, and without one it would hide every later Period.
+    Period& previous = *m_periods[count - 1];
+    if (previous.m_duration == kAbsentTime) {
+        previous.endAtLatest(firstListed.m_start);
+        previous.closeTimelines();
+    }
+    // Continuity is part of a set's identity, and the refreshed manifest alone cannot tell it for its first Period.
+    for (const auto& set : firstListed.m_adaptationSets) {
+        set->m_isPeriodContinue = checkPeriodContinue(set->m_properties, previous.m_id);
+    }
+    return count;
+}
+
+void MpdContainer::erasePeriodsFrom(size_t index)
+{
+    for (size_t i = index; i < m_periods.size(); ++i) {
+        Period& period = *m_periods[i];
+        period.m_inCurrentMpd = false;
+        period.forEachRepresentation([](Representation& representation) { representation.m_removed = true; });
+        period.clearAllRepresentationPointers();
+    }
+    m_periods.resize(index);
+}
+
+void MpdContainer::updateBaseURLs(const std::vector<BaseURLType>& states)
+{
+    for (const auto& period : m_periods) {
+        period->forEachRepresentation(
+            [&](Representation& representation) { BaseURLType::updateBaseURLs(representation.m_baseURLs, states); });
+    }
+}
