@@ -37,8 +37,8 @@ enum ENUM_START_BITRATE_LEVEL : int {
     START_BITRATE_HIGHEST = 3,
 };
 
-constexpr int kNoStreamIndex = -1;
-constexpr uint32_t kNoLimitOffset = UINT32_MAX;
+inline constexpr int kNoStreamIndex = -1;
+inline constexpr uint32_t kNoLimitOffset = UINT32_MAX;
 
 // Bandwidths and bitrates are bit/s. Any thread may call any operation; the only other lock that a switcher takes is
 // the settings store's.
