@@ -96,6 +96,13 @@ void SegmentTimeline::closeAt(int64_t periodDuration)
     if (repeats < static_cast<uint64_t>(kMaxSegments)) appendRun(*first, static_cast<int64_t>(repeats) + 1);
 }
 
+void SegmentTimeline::setPresentationTimeOffset(uint64_t offset)
+{
+    if (offset > static_cast<uint64_t>(kMaxTime)) return clear();
+    for (Run& run : m_runs) run.first.m_startTime = run.first.m_t - static_cast<int64_t>(offset);
+    if (m_openEnded) m_openEnded->m_startTime = m_openEnded->m_t - static_cast<int64_t>(offset);
+}
+
 // Every run ends within 63 bits, which is what lets Run::node() add without a check.
 bool SegmentTimeline::appendRun(const SegmentTimelineNode& first, int64_t count)
 {

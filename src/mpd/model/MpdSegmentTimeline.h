@@ -29,6 +29,8 @@ public:
     // Notes a last S that repeats to the Period's end. It yields no segment until closeAt() tells where that is.
     void appendOpenEnded(uint64_t t, uint64_t d, uint64_t presentationTimeOffset);
     void closeAt(int64_t periodDuration);
+    // Counts the start times from another offset. One beyond 63 bits leaves no segment.
+    void setPresentationTimeOffset(uint64_t offset);
     void clear() { *this = {}; }
 
     // Adds what a refreshed timeline brings after our last node; the nodes we have keep their index.

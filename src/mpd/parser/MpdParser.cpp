@@ -145,7 +145,8 @@ bool mpdparser_parse_xlink(const std::string& document, const ExternalXlink& xli
                            std::vector<std::shared_ptr<Period>>& out, dashengine::CDashCodecInfo* codecInfo)
 {
     if (xlink.getLevel() != PERIOD_LEVEL) return false;
-    return FalseWhenOutOfMemory([&] { return mpdparser_parse_xlink_vector(document, xlink, out, "Period", codecInfo); });
+    return FalseWhenOutOfMemory(
+        [&] { return mpdparser_parse_xlink_vector(document, xlink, out, "Period", codecInfo); });
 }
 
 bool mpdparser_parse_xlink(const std::string& document, const ExternalXlink& xlink,

@@ -1,13 +1,12 @@
 // SegmentBase, SegmentList and SegmentTemplate. Each starts as a copy of the inherited description, if that is of the
 // same kind, and what the element says overrides it.
 #include "mpd/parser/MpdReaders.h"
+#include "util/DashDatetime.h"
 
 using namespace Dashcommon;
 
 namespace mpdparser {
 namespace {
-
-constexpr int64_t kMsPerSecond = 1000;
 
 // The first S among `node` and the siblings after it, or null.
 xmlNode* FirstEntryFrom(xmlNode* node)
@@ -104,7 +103,13 @@ void ReadSegmentDuration(MultiSegmentBase& description, xmlNode* node)
 // What the list and the template have.
 void ReadMultiSegmentPart(MultiSegmentBase& description, xmlNode* node, ParseBudget& budget)
 {
+    const uint64_t inheritedOffset = description.m_presentationTimeOffset;
     ReadCommonPart(description, node);
+    if (description.m_presentationTimeOffset != inheritedOffset) {
+        budget.SpendBytes(description.m_segmentTimeline.memoryBytes());
+        description.m_segmentTimeline.setPresentationTimeOffset(description.m_presentationTimeOffset);
+    }
+
     xmlparser_get_prop_double(node, "availabilityTimeOffset", &description.m_availabilityTimeOffset,
                               description.m_availabilityTimeOffset);
     std::string complete;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "mpd/parser/MpdReaders.h"
+#include "util/DashDatetime.h"
 #include "util/DashStrutil.h"
 
 using namespace Dashcommon;
@@ -39,7 +40,7 @@ int64_t NtpTimestampToMs(const std::string& text)
     const uint64_t timestamp = isDigitString(text) ? std::strtoull(text.c_str(), nullptr, 10) : 0;
     const auto seconds = static_cast<int64_t>(timestamp >> 32);
     const auto fraction = static_cast<int64_t>(timestamp & UINT32_MAX);
-    return (seconds - kSecondsFrom1900To1970) * 1000 + (fraction * 1000 >> 32);
+    return (seconds - kSecondsFrom1900To1970) * kMsPerSecond + (fraction * kMsPerSecond >> 32);
 }
 
 // A date when a UTCTiming says which clock is meant, else an NTP timestamp.

@@ -234,8 +234,8 @@ bool ReadHeader(_SpliceInfo* info, CommandHeader& command, BoxReader& r, int sct
     command.type = r.U8();
     DASH_LOG("[SCTE35] table_id %d section_length %d protocol_version %d encrypted_packet %d pts_adjustment %" PRIu64
              " cw_index %d tier %d splice_command_length %d splice_command_type %d",
-             tableId, sectionLength, protocolVersion, encrypted, info->pts_adjustment, cwIndex, tier,
-             command.length, command.type);
+             tableId, sectionLength, protocolVersion, encrypted, info->pts_adjustment, cwIndex, tier, command.length,
+             command.type);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The reduction of splice information, whichever form it came in, to the ad signal.
 #include "mpd/scte35/Scte35Parser.h"
 
+#include "util/DashDatetime.h"
 #include "util/DashLog.h"
 
 namespace scte35parser {
@@ -10,7 +11,7 @@ constexpr uint64_t kTicksPerSecond = 90000;
 
 int64_t TicksToMs(uint64_t ticks)
 {
-    return static_cast<int64_t>(ticks * 1000 / kTicksPerSecond);
+    return static_cast<int64_t>(ticks * Dashcommon::kMsPerSecond / kTicksPerSecond);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// Manifests of at most 1 MB that ask for gigabytes, and the large honest ones that must still parse.
+#include "Manifests.h"
+
+namespace {
+
+std::string Repeat(const std::string& text, int count)
+{
+    std::string result;
+    while (count-- > 0) result += text;
+    return result;
+}
+
+std::string Timeline(const std::string& entries)
+{
+    return "<SegmentTemplate><SegmentTimeline>" + entries + "</SegmentTimeline></SegmentTemplate>";
+}
+
+TEST(HostileManifest, RefusesRunawayRepeats)
+{
+    const std::string cases[] = {
+        Timeline("<S d='1' r='2000000000'/>") + kRepresentation,
+        Timeline("<S d='1' r='-1'/><S t='9000000000000000000' d='1'/>") + kRepresentation,
+        Timeline(Repeat("<S d='1' r='100000'/>", 1000)) + kRepresentation,
+        Timeline("<S d='1' r='100000'/>") + Repeat(kRepresentation, 1000),
+    };
+    for (const std::string& content : cases) EXPECT_FALSE(Parses(InSet(content))) << content.substr(0, 100);
+}
+
+TEST(HostileManifest, RefusesWhatIsHandedDownToTooManyChildren)
+{
+    const std::string big(300000, 'x');
+    const std::string inherited[] = {
+        Timeline(Repeat("<S d='1'/><S d='2'/>", 10000)),
+        "<SegmentList>" + Repeat("<SegmentURL/>", 10000) + "</SegmentList>",
+        "<SegmentTemplate media='" + big + "'/>",
+        "<SegmentBase indexRange='" + big + "'/>",
+        "<SegmentBase><Initialization sourceURL='" + big + "'/></SegmentBase>",
+        "<BaseURL>" + big + "</BaseURL>",
+        "<BaseURL serviceLocation='" + big + "'>http://a/</BaseURL>",
+        "<ContentProtection><pssh>" + big + "</pssh></ContentProtection>",
+        "<InbandEventStream><Event>" + big + "</Event></InbandEventStream>",
+        "<AudioChannelConfiguration value='" + big + "'/>",
+    };
+    const std::string children = Repeat(kRepresentation, 10000);
+    for (const std::string& content : inherited)
+        EXPECT_FALSE(Parses(InSet(content + children))) << content.substr(0, 60);
+
+    EXPECT_FALSE(Parses(InPeriod("<AdaptationSet codecs='" + big + "'>" + children + "</AdaptationSet>")));
+    EXPECT_FALSE(Parses(InPeriod(inherited[2] + Repeat("<AdaptationSet href='x' actuate='onLoad'/>", 10000))));
+    EXPECT_FALSE(Parses(InPeriod(inherited[2] + "<AdaptationSet>" + Repeat("<SegmentTemplate/>", 10000) +
+                                 kRepresentation + "</AdaptationSet>")));
+    EXPECT_FALSE(
+        Parses(InSet(inherited[6] + Repeat("<Representation bandwidth='1'><BaseURL/></Representation>", 10000))));
+}
+
+TEST(HostileManifest, RefusesMultipliedBaseUrlsWhateverFollows)
+{
+    const std::string urls = Repeat("<BaseURL>a/</BaseURL>", 200);
+    EXPECT_FALSE(Parses("<MPD>" + urls + "<Period actuate='onLoad'>" + urls + "<AdaptationSet>" + urls +
+                        kRepresentation + "</AdaptationSet>" + kSet + "</Period></MPD>"));
+}
+
+TEST(HostileManifest, OneBudgetCoversAllElementsOfAnXlinkDocument)
+{
+    const Parsed mpd(InPeriod("<SegmentTemplate media='" + std::string(300000, 'x') + "'/>" +
+                              "<AdaptationSet href='x' actuate='onLoad'/>"));
+    std::vector<std::shared_ptr<AdaptationSet>> sets;
+    EXPECT_FALSE(mpdparser::mpdparser_parse_xlink(Repeat(kSet, 10000), mpd.m_externalXlinks.at(0), sets, nullptr));
+}
+
+TEST(HostileManifest, ADayOfTwoSecondSegmentsInTenRepresentationsParses)
+{
+    constexpr int kSegments = 24 * 60 * 30;
+    const std::string uneven = Timeline(Repeat("<S d='96256'/><S d='95744'/>", kSegments / 2));
+    const std::string list =
+        "<SegmentList duration='2'>" + Repeat("<SegmentURL media='s'/>", kSegments) + "</SegmentList>";
+    const std::string cases[] = {
+        Repeat("<Representation bandwidth='1'>" + Timeline("<S d='2' r='43199'/>") + "</Representation>", 10),
+        uneven + Repeat("<Representation bandwidth='1'><SegmentTemplate media='m'/></Representation>", 10),
+        list + Repeat("<Representation bandwidth='1'><SegmentList timescale='1'/></Representation>", 10),
+    };
+    for (const std::string& content : cases) EXPECT_EQ(Parsed(InSet(content)).Rep(9).getLastSegmentNum(-1), kSegments);
+}
+
+}  // namespace
