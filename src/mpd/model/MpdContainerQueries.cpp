@@ -1,6 +1,5 @@
 // What the engine asks about the presentation as a whole.
 #include <algorithm>
-#include <cinttypes>
 
 #include "dashengine/DashApi.h"
 #include "mpd/model/MpdArithmetic.h"

@@ -94,7 +94,7 @@ bool MultiSegmentBase::hasSegment(int32_t num) const
 
 int64_t MultiSegmentBase::getSegmentTimeUs(int32_t num) const
 {
-    return findSegmentTimeUs(num).value_or(0);
+    return usesTimeline() || hasSegment(num) ? findSegmentTimeUs(num).value_or(0) : 0;
 }
 
 // A common duration is searched too. Dividing by it in whole microseconds would drift by minutes in a live

@@ -1,7 +1,6 @@
 #include "mpd/model/MpdSegmentTimeline.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <iterator>
 #include <utility>
 

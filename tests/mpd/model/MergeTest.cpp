@@ -1,0 +1,172 @@
+#include "Manifests.h"
+
+namespace {
+
+using namespace manifests;
+using testing::ElementsAre;
+
+// Merges a refresh as the engine does, and names the flags that it raised.
+std::string Refresh(MpdContainer& mpd, const std::string& content, const std::string& attributes = kLive)
+{
+    MpdContainer newer = Load(attributes, content);
+    bool video = false, audio = false, text = false, utc = false, type = false;
+    EXPECT_TRUE(mpd.updateWithNewMpd(newer, &video, &audio, &text, &utc, &type));
+    newer.cleanup();
+    return std::string(video ? "[video]" : "") + (audio ? "[audio]" : "") + (text ? "[text]" : "") +
+           (utc ? "[utc]" : "") + (type ? "[type]" : "");
+}
+
+std::string TimelineSet(const std::string& entries, const std::string& templateAttributes = "")
+{
+    return SetXml(kVideo, RepXml("v", TimelineXml(entries, templateAttributes)));
+}
+
+TEST(Merge, Timelines)
+{
+    const struct {
+        const char* name;
+        const char* refreshed;
+        const char* result;
+    } cases[] = {
+        {"same", "<S t='2000' d='2000' r='2'/>", "2000 4000 6000"},
+        {"grown", "<S t='2000' d='2000' r='2'/><S d='500'/>", "2000 4000 6000 8000"},
+        {"slid", "<S t='4000' d='2000' r='3'/>", "2000 4000 6000 8000 10000"},
+        {"overlaps by one", "<S t='6000' d='2000' r='1'/>", "2000 4000 6000 8000"},
+        {"adjoins", "<S t='8000' d='1000' r='1'/>", "2000 4000 6000 8000 9000"},
+        {"drifted late", "<S t='4002' d='2000' r='2'/>", "2000 4000 6002 8002"},
+        {"drifted early", "<S t='3998' d='2000' r='2'/>", "2000 4000 5998 7998"},
+        {"drifted too far", "<S t='4003' d='2000' r='2'/>", "2000 4000 6000"},
+        {"after a gap", "<S t='10000' d='2000' r='1'/>", "2000 4000 6000"},
+        {"stale", "<S t='0' d='2000' r='2'/>", "2000 4000 6000"},
+        {"shrunk", "<S t='2000' d='2000'/>", "2000 4000 6000"},
+        {"empty", "", "2000 4000 6000"},
+    };
+    for (const auto& c : cases) {
+        MpdContainer mpd = Load(kLive, PeriodXml("", TimelineSet("<S t='2000' d='2000' r='2'/>")));
+        const auto playing = FirstRep(mpd);
+        EXPECT_EQ(Refresh(mpd, PeriodXml("", TimelineSet(c.refreshed, "startNumber='77'"))), "") << c.name;
+        EXPECT_EQ(FirstRep(mpd), playing) << c.name;
+        EXPECT_EQ(SegmentRefs(*playing), c.result) << c.name;
+    }
+}
+
+TEST(Merge, AnEmptyTimelineTakesTheNewOneWithItsNumbers)
+{
+    MpdContainer mpd = Load(kLive, PeriodXml("", TimelineSet("")));
+    Refresh(mpd, PeriodXml("", TimelineSet("<S t='10' d='2' r='1'/>", "startNumber='6'")));
+    EXPECT_EQ(FirstRep(mpd)->getSegmentNum(0, -1), 6);
+    EXPECT_EQ(SegmentRefs(*FirstRep(mpd), 6), "10 12");
+}
+
+TEST(Merge, AnOpenEndedTimelineFillsOnceItsPeriodEnds)
+{
+    const std::string set = TimelineSet("<S t='0' d='1'/><S d='2' r='-1'/>");
+    MpdContainer mpd = Load(kLive, PeriodXml("", set));
+    Refresh(mpd, PeriodXml("duration='PT7S'", set));
+    EXPECT_TRUE(mpd.postProcess());
+    EXPECT_EQ(SegmentRefs(*FirstRep(mpd)), "0 1 3 5");
+}
+
+TEST(Merge, RepresentationsComeAndGoWithoutDanglingOrLeaking)
+{
+    const auto content = [](const std::string& video) {
+        return PeriodXml("", SetXml(kVideo, video) + SetXml(kAudio, RepXml("a", TimelineXml("<S d='2'/>"))) +
+                                 SetXml("mimeType='text/vtt'"));
+    };
+    MpdContainer mpd = Load(kLive, content(RepXml("goes") + RepXml("stays")));
+    auto held = SetOf(mpd)->m_representations;
+
+    const std::string renamed = "<SegmentTemplate media='new-$Number$' duration='2'/>";
+    EXPECT_EQ(Refresh(mpd, content(RepXml("comes") + RepXml("stays", renamed))), "[video]");
+    EXPECT_THAT(Ids(SetOf(mpd)->m_representations), ElementsAre("stays", "comes"));
+    SegmentInfo info;
+    ASSERT_TRUE(FirstRep(mpd)->getMediaSegment(1, info));
+    EXPECT_EQ(info.m_refUrl, "new-1");
+
+    EXPECT_TRUE(held[0]->m_removed);
+    for (const auto& representation : held) {
+        EXPECT_TRUE(representation->getMediaSegment(1, info));
+        EXPECT_EQ(representation.use_count(), 1);
+    }
+}
+
+TEST(Merge, SetsAreMatchedByIdentityAndNeverAdded)
+{
+    MpdContainer mpd = Load(kLive, PeriodXml("", SetXml(kAudio + " lang='en'") + SetXml(kAudio + " lang='de'")));
+    EXPECT_EQ(Refresh(mpd, PeriodXml("", SetXml(kAudio + " lang='de'", RepXml("new")) + SetXml(kVideo))), "[audio]");
+    EXPECT_EQ(mpd.m_periods[0]->m_adaptationSets.size(), 2u);
+    EXPECT_EQ(FirstRep(mpd, 0)->m_id, "v");
+    EXPECT_EQ(FirstRep(mpd, 1)->m_id, "new");
+}
+
+TEST(Merge, SetsThatLookAlikeKeepTheirOwnRepresentations)
+{
+    const std::string content = PeriodXml("", SetXml(kAudio, RepXml("stereo")) + SetXml(kAudio, RepXml("surround")));
+    MpdContainer mpd = Load(kLive, content);
+    Refresh(mpd, content);
+    EXPECT_THAT(Ids(SetOf(mpd, 0)->m_representations), ElementsAre("stereo"));
+    EXPECT_THAT(Ids(SetOf(mpd, 1)->m_representations), ElementsAre("surround"));
+}
+
+TEST(Merge, PeriodsSlideThroughTheManifest)
+{
+    MpdContainer mpd = Load(kLive, PeriodXml("start='PT0S'") + PeriodXml("start='PT10S'"));
+    Refresh(mpd, PeriodXml("start='PT10S'") + PeriodXml("start='PT25S'"));
+    EXPECT_EQ(PeriodTimes(mpd), "0+10000 10000+15000 25000+-1");
+    EXPECT_EQ(mpd.getFirstPeriodStartMs(), 10000);
+
+    EXPECT_EQ(Refresh(mpd, PeriodXml("start='PT40S'")), "");
+    EXPECT_EQ(PeriodTimes(mpd), "0+10000 10000+15000 25000+15000 40000+-1");
+    EXPECT_EQ(FirstRep(mpd, 0, 3)->m_id, "v");
+}
+
+TEST(Merge, AContinuedSetStillGrowsAfterItsPredecessorHasLeft)
+{
+    const auto continued = [](const std::string& entries) {
+        return PeriodXml(
+            "start='PT10S'",
+            SetXml(kVideo, "<SupplementalProperty schemeIdUri='urn:mpeg:dash:period-connectivity:2015' value='a'/>" +
+                               RepXml("v", TimelineXml(entries))));
+    };
+    MpdContainer mpd = Load(kLive, PeriodXml("id='a'") + continued("<S d='2'/>"));
+    Refresh(mpd, continued("<S d='2' r='1'/>"));
+    EXPECT_EQ(SegmentRefs(*FirstRep(mpd, 0, 1)), "0 2");
+}
+
+TEST(Merge, AGapErasesPeriodsAndTellsEveryStream)
+{
+    const std::string set = TimelineSet("<S d='2'/>");
+    MpdContainer mpd =
+        Load(kLive, PeriodXml("", set) + PeriodXml("start='PT10S'", set) + PeriodXml("start='PT20S'", set));
+    const auto period = mpd.m_periods[1];
+    const auto playing = FirstRep(mpd, 0, 1);
+
+    EXPECT_EQ(Refresh(mpd, PeriodXml("", set) + PeriodXml("start='PT12S'", set)), "[video][audio][text]");
+    EXPECT_EQ(PeriodTimes(mpd), "0+12000 12000+-1");
+    EXPECT_FALSE(period->m_inCurrentMpd);
+    EXPECT_TRUE(playing->m_removed);
+    EXPECT_EQ(SegmentRefs(*playing), "0");
+    EXPECT_EQ(period.use_count() + playing.use_count(), 2);
+}
+
+TEST(Merge, TakesThePresentationsAttributes)
+{
+    const auto timing = [](const std::string& url) {
+        return "<UTCTiming schemeIdUri='urn:mpeg:dash:utc:http-head:2014' value='" + url + "'/>";
+    };
+    const std::string period = PeriodXml("", TimelineSet("<S d='2'/>"));
+    MpdContainer mpd = Load(kLive + " minimumUpdatePeriod='PT2S' minBufferTime='PT4S'", "");
+
+    EXPECT_EQ(Refresh(mpd, timing("ignored"), ""), "") << "a refresh without a Period changes nothing";
+    EXPECT_EQ(mpd.m_minimumUpdatePeriod, 2000);
+
+    EXPECT_EQ(Refresh(mpd, period + timing("first")), "[video][audio][text][utc]");
+    EXPECT_EQ(Refresh(mpd, period + timing("second"), "mediaPresentationDuration='PT2S'"), "[type]");
+    EXPECT_FALSE(mpd.m_type);
+    EXPECT_EQ(mpd.m_utcTimings.at(0).m_value, "first");
+    EXPECT_EQ(mpd.m_mediaPresentationDuration, 2000);
+    EXPECT_EQ(mpd.m_minimumUpdatePeriod, kAbsentTime);
+    EXPECT_EQ(mpd.m_minBufferTime, 4000);
+}
+
+}  // namespace
