@@ -23,8 +23,8 @@ inline constexpr std::string_view accelerator_pattern_str = "http://127.0.0.1:54
 
 // Flow control has one rule: libcurl never keeps a body byte. The body callback accepts whatever it is given and parks
 // what the client cannot take; Pause, Resume and Cancel only mark the slot; and the cycle, between two calls into
-// libcurl, offers the parked bytes and holds or releases the handle. So nothing waits inside a callback, and bytes reach
-// the client from the cycle's thread alone.
+// libcurl, offers the parked bytes and holds or releases the handle. So nothing waits inside a callback, and bytes
+// reach the client from the cycle's thread alone.
 class Curl final : public ICurl {
 public:
     Curl(curl_thread_option option, int periodUs);

@@ -106,9 +106,9 @@ size_t Curl::HeaderCB(char* line, size_t size, size_t count, void* slot)
     DASH_LOG("Curl::HeaderCB() starts.");
     TransferSlot& unit = *static_cast<TransferSlot*>(slot);
     const bool goOn = unit.owner->IsLive(unit) && FailOnException(unit, [&] {
-        unit.owner->OnHeaderDownload(unit, {line, size * count});
-        return true;
-    });
+                          unit.owner->OnHeaderDownload(unit, {line, size * count});
+                          return true;
+                      });
     return goOn ? size * count : kStopTransfer;
 }
 

@@ -54,7 +54,8 @@ ContentRange ParseContentRange(std::string_view value)
 
     ContentRange range;
     if (const size_t hyphen = value.find('-'); hyphen != npos) range.first = ParseOffset(value.substr(0, hyphen));
-    if (const size_t slash = value.find('/'); slash != npos) range.resourceLength = ParseOffset(value.substr(slash + 1));
+    if (const size_t slash = value.find('/'); slash != npos)
+        range.resourceLength = ParseOffset(value.substr(slash + 1));
     return range;
 }
 

@@ -146,7 +146,7 @@ private:
 struct BrokenPipeAction {
     BrokenPipeAction() { sigaction(SIGPIPE, nullptr, &saved); }
     void Restore() const { sigaction(SIGPIPE, &saved, nullptr); }
-    struct sigaction saved{};
+    struct sigaction saved {};
 };
 
 // Reads requests and writes responses on any number of connections at once.
