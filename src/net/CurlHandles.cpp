@@ -58,9 +58,14 @@ bool CurlEasy::GetInfo(CURLINFO info, void* value)
     return Record(curl_easy_getinfo(m_handle, info, value));
 }
 
-CurlMulti::CurlMulti() : m_handle(curl_multi_init())
+CurlMulti::CurlMulti()
 {
+    CurlEasy quiet;
+    m_handle = curl_multi_init();
     if (!m_handle) throw std::runtime_error("curl_multi_init failed");
+    // libcurl takes CURLOPT_NOSIGNAL for its own clean-up from the last handle that was added.
+    AddHandle(quiet);
+    RemoveHandle(quiet);
 }
 
 CurlMulti::~CurlMulti()

@@ -98,7 +98,7 @@ public:
 private:
     bool Record(CURLMcode result);
 
-    CURLM* const m_handle;
+    CURLM* m_handle = nullptr;
     CURLMcode m_lastError = CURLM_OK;
 };
 

@@ -108,6 +108,7 @@ void Curl::SetCommonOptions(TransferSlot& unit, const char* defaultUserAgent)
     if (!m_cookie.empty()) easy.SetOpt(CURLOPT_COOKIE, m_cookie.c_str());
     m_cookies.Load(dashplatform::DevicePath(m_cookiePath));
     easy.SetOpt(CURLOPT_SHARE, m_cookies.Share());
+    easy.SetOpt(CURLOPT_COOKIEFILE, "");  // switches cookies on without naming a file
 }
 
 // Where the request may go, and whom it trusts there.

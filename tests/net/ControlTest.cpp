@@ -165,6 +165,21 @@ TEST_F(Control, ACallEndsTheWaitForASilentServer)
     EXPECT_FALSE(curl->IsDownloading(unit));
 }
 
+TEST_F(Control, CyclesMayBeRunByHandOrAtAFixedPeriod)
+{
+    curl = CreateCurl(curl_thread_option::FixedPeriod);
+    curl->Init(nullptr, nullptr, &settings);
+    EXPECT_FALSE(curl->RunOnce());
+
+    UnitObject* unit = Start(url);
+    EXPECT_TRUE(WaitUntil([&] { return curl->RunOnce(); }));
+    EXPECT_EQ(Completed(), unit);
+
+    ASSERT_TRUE(curl->StartLoop());
+    unit = Start(url);
+    EXPECT_EQ(curl->EndDownload(unit), kErrNone);
+}
+
 TEST_F(Control, DescriptorsBeyondTheReachOfSelectWork)
 {
     rlimit limit{};

@@ -217,9 +217,11 @@ TEST_F(Delivery, AChunkArrivesWhileTheBodyIsStillBeingProduced)
 TEST_F(Delivery, StandingStillDoesNotCountTowardsTheTimeOut)
 {
     SetTimeout(3);
-    origin.Throttle(1'000'000);
+    device.Write("/www/file", resource);
+    origin.ServeFolder(device.PathOf("/www"));
+    origin.Throttle(1000);
     OnOffer([this](UnitObject* unit) { return curl->GetPos(unit) > 0 || curl->Pause(unit); });
-    UnitObject* unit = Start(url);
+    UnitObject* unit = Start(origin.Url("/file"));
     ASSERT_TRUE(WaitUntil([&] { return curl->IsPause(unit); }));
     EXPECT_FALSE(curl->IsDownloading(unit));
     std::this_thread::sleep_for(3500ms);

@@ -1,6 +1,6 @@
 // The code with which a transfer completes, and what else the client and the predictor learn from it.
 #include "TransportFixture.h"
-#include "abr/DashBandwidthChecker.h"
+#include "abr/BandwidthPredictorBase.h"
 #include "net/TransferResult.h"
 
 namespace nettest {
@@ -148,12 +148,16 @@ TEST_F(Result, TheFirstDateOfATimingRequestReachesTheClient)
 
 TEST_F(Result, ThePredictorHearsOfSampledBytesButNotOfTheBurstAfterAResume)
 {
-    struct Listener : AvgBandwidthPredictor {
+    struct Listener : BandwidthPredictorBase {
+        Listener() : BandwidthPredictorBase("listener") {}
         void AddRxTimeInfo(long long fromMs, long long toMs, unsigned bytes) override
         {
             heard += std::to_string(bytes) + " in " + std::to_string(toMs - fromMs) + ";";
         }
         void ResetRxBaseTime(long long) override { heard += "reset;"; }
+        int GetAverageBandwidth() const override { return 0; }
+        void OnStart(int64_t) override {}
+        void Poll(int64_t) override {}
         std::string heard;
     } predictor;
     FakeClock clock;

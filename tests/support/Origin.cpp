@@ -12,6 +12,12 @@
 #include "support/Files.h"
 #include "support/Listener.h"
 
+// cpp-httplib comes compiled, so the thread sanitizer sees its memcmp calls but not the guards of its static tables.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libcpp-httplib.so\n";
+}
+
 namespace testsupport {
 namespace {
 
