@@ -85,6 +85,18 @@ public:
         return true;
     }
 
+    // The destination's lock is taken inside this ring's.
+    bool PopFrontInto(unsigned length, IOutputBuffer& destination) override
+    {
+        const LockGuard guard(m_lock);
+        if (length > m_size || length > destination.FreeSize()) return false;
+        const unsigned first = std::min(length, m_maxSize - m_read);
+        if (!destination.PushBack(m_storage + m_read, first) || !destination.PushBack(m_storage, length - first))
+            return false;
+        Drop(length);
+        return true;
+    }
+
     bool GetFront(void* destination) const override { return Peek(0, 1, destination); }
 
     unsigned Clear() override

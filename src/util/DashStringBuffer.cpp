@@ -22,6 +22,11 @@ bool StringBuffer::PopFront(unsigned length, void* destination)
     return true;
 }
 
+bool StringBuffer::PopFrontInto(unsigned length, IOutputBuffer& destination)
+{
+    return length <= m_bytes.size() && destination.PushBack(m_bytes.data(), length) && PopFront(length, nullptr);
+}
+
 bool StringBuffer::GetFront(void* destination) const
 {
     if (destination) m_bytes.copy(static_cast<char*>(destination), 1);

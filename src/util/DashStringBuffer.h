@@ -23,6 +23,7 @@ public:
 
     void PopFront() override { PopFront(1, nullptr); }
     bool PopFront(unsigned length, void* destination) override;
+    bool PopFrontInto(unsigned length, IOutputBuffer& destination) override;
     bool GetFront(void* destination) const override;
     unsigned Clear() override;
     std::string GetString() const override { return m_bytes; }
