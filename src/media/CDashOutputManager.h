@@ -2,11 +2,9 @@
 // which segment, and the pull that hands them out.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <optional>
 
 #include "media/IOutputSource.h"
 #include "media/OutSegmentRing.h"
@@ -72,10 +70,42 @@ public:
     // The steps of GetData.
     int CheckEndOfData(const int* streamType);
     void CheckSleepState();
-    void TransferOutputData(void* buf, int n, const int* streamType);
+    unsigned TransferOutputData(void* buf, int n, const int* streamType);  // answers the bytes copied
     bool CheckSegmentBoundary(const int* streamType);
 
 private:
+    static constexpr unsigned kInitialBufferSize = 1024;
+
+    struct Output {
+        Dashcommon::ByteRing buffer{kInitialBufferSize};  // written without `lock`, and counted under it afterwards
+        std::atomic<bool> isPresent{false};
+
+        Dashcommon::RecursiveMutex lock;  // guards the rest
+        OutSegmentRing history;
+        uint64_t handedOut = 0;  // over the manager's whole life
+        int64_t overflowCount = 0;
+        int resizeCount = 0;
+    };
+
+    struct BandwidthChange {
+        uint32_t from;
+        uint32_t to;
+    };
+
+    static const char* NameOf(StreamType type);
+    static size_t Clear(Output& output);
+    bool IsGrowthAllowed() const;
+    void GrowIfDue(StreamType type);
+    void AnnounceBandwidthChange();
+    std::optional<BandwidthChange> TakeBandwidthChange();
+    unsigned HandOut(unsigned maxLen, void* buf, const int* streamType);
+
+    IOutputSource* m_source = nullptr;
+    DashSettingMgr* m_settingMgr = nullptr;
+    Dashcommon::CPlayerSupport* m_playerSupport = nullptr;
+    std::atomic<bool> m_outputEnabled{true};
+    PerType<Output> m_outputs;
+    uint32_t m_lastVideoBandwidth = 0;  // of the record handed out last, 0 while unknown; under the video lock
 };
 
 }  // namespace dashengine

@@ -42,6 +42,7 @@ struct Segment_t {
     int64_t duration = 0;            // ms
     int64_t mediaTimeStart = 0;      // ms on the MPD timeline
     int64_t mediaTimeStartUs = 0;
+    int64_t mediaTimeOffsetUs = 0;  // the media's own time minus MPD time: presentationTimeOffset - Period start
 
     void reset() { *this = {}; }
 };

@@ -1,0 +1,240 @@
+// The top-level walk. Input is taken as it comes rather than left in the ring until a box is whole: a box may be larger
+// than the ring, and the pipeline asks for a segment's next range only once the ring is empty.
+#include "media/CDashMp4Parser.h"
+
+#include <algorithm>
+
+#include "media/MediaLog.h"
+
+namespace dashengine {
+namespace {
+
+constexpr uint32_t kMdat = FourCC("mdat");
+constexpr uint32_t kFillerType = 0x0F0F0F0F;
+
+// Bounds how long a copy keeps the transport and the host's pull from the two rings.
+constexpr uint64_t kMaxChunkSize = 256 * 1024;
+
+}  // namespace
+
+CDashMp4Parser::CDashMp4Parser(Dashcommon::CPlayerSupport* playerSupport)
+    : m_playerSupport(playerSupport), m_cencInitDataManager(playerSupport)
+{
+}
+
+void CDashMp4Parser::Reset()
+{
+    m_movieTimescale = 0;
+    m_movieDuration = 0;
+    m_tracks.clear();
+    m_fragments.clear();
+    m_curTrackIndex = kNoIndex;
+    m_curFragmentIndex = kNoIndex;
+    m_fragmentSequence = 0;
+    Restart();
+}
+
+void CDashMp4Parser::Restart()
+{
+    m_box = {};
+    m_boxData.clear();
+}
+
+bool CDashMp4Parser::IsInsideBox() const
+{
+    if (m_box.state != BoxState::Passing) return !m_boxData.empty();
+    return m_box.size > std::max<uint64_t>(m_box.handled, m_boxData.size());
+}
+
+bool CDashMp4Parser::HasPendingOutput() const
+{
+    return m_box.state == BoxState::Passing && m_box.handled < m_boxData.size();
+}
+
+int CDashMp4Parser::TransferBlock(const void* adaptationSet, const std::string& indexRange,
+                                  Dashcommon::IArrayBuffer& in, Dashcommon::IOutputBuffer& out, size_t& outLen,
+                                  segment_type_t kind)
+{
+    PARSER_LOG("Entry TransferBlock total buffer size:%zu ++++++++++++++", size_t{in.Size()});
+    int result = kProcessOk;
+    while (result == kProcessOk) {
+        switch (m_box.state) {
+        case BoxState::AwaitingHeader:
+            result = _ParseBoxHeader(in);
+            break;
+        case BoxState::Collecting:
+            result = _CollectBox(in, kind);
+            if (result == kProcessOk && m_box.type != kMdat) result = _ProcessCompleteBox(adaptationSet, indexRange);
+            break;
+        case BoxState::Passing:
+            result = _OutputBoxData(out, outLen);
+            if (result == kProcessOk) result = _TransferBoxData(in, out, outLen);
+            if (result == kProcessOk) _FinishBox(indexRange);
+            break;
+        }
+    }
+    PARSER_LOG("Exit TransferBlock  residual buffer size:%zu -------------", size_t{in.Size()});
+    return result;
+}
+
+// Takes input until m_boxData has `size` bytes. Memory follows the bytes that came, not the size that was claimed.
+int CDashMp4Parser::_FillBoxData(Dashcommon::IArrayBuffer& in, size_t size)
+{
+    const size_t held = m_boxData.size();
+    if (held >= size) return kProcessOk;
+
+    const auto count = static_cast<unsigned>(std::min<size_t>(size - held, in.Size()));
+    if (!TryAllocating([&] { m_boxData.resize(held + count); })) {
+        PARSER_LOG("Error! No Memory, CDashMp4Parser::transferBlock, %d", static_cast<int>(size));
+        return kProcessFail;
+    }
+    if (!in.PopFront(count, m_boxData.data() + held)) {
+        m_boxData.resize(held);
+        return kProcessFail;
+    }
+    m_inputPos += count;
+    return m_boxData.size() == size ? kProcessOk : kProcessNeedInput;
+}
+
+int CDashMp4Parser::_ParseBoxHeader(Dashcommon::IArrayBuffer& in)
+{
+    const auto fill = [&](size_t size) {
+        const int result = _FillBoxData(in, size);
+        if (result == kProcessNeedInput) PARSER_LOG("no more data in inputBuffer, just exit");
+        return result;
+    };
+    if (m_boxData.empty()) m_pos = m_inputPos;
+    if (const int result = fill(kBoxHeaderSize); result != kProcessOk) return result;
+
+    const uint32_t sizeField = BoxReader(m_boxData).U32();
+    const uint32_t type = BoxType(m_boxData);
+    PARSER_LOG("box %c%c%c%c, size %u", FOURCC_CHARS(type), sizeField);
+
+    const size_t headerLength = BoxHeaderLength(sizeField, type);
+    uint64_t size = sizeField;
+    if (sizeField == kLargeSizeMarker) {
+        if (const int result = fill(headerLength); result != kProcessOk) return result;
+        size = BoxReader(BytesAfter(m_boxData, kBoxHeaderSize)).U64();
+    }
+    if (type == kFillerType || size < headerLength || (type != kMdat && size > kMaxHeldSize)) {
+        PARSER_LOG("invalid iso box ,cannot be parsed");
+        return kProcessInvalidBox;
+    }
+    m_box = {size, type, headerLength, BoxState::Collecting};
+    return kProcessOk;
+}
+
+int CDashMp4Parser::_CollectBox(Dashcommon::IArrayBuffer& in, segment_type_t kind)
+{
+    if (m_listener) m_listener->OnBoxStart(this, m_box.type);
+    if (m_box.type != kMdat) {
+        const int result = _FillBoxData(in, static_cast<size_t>(m_box.size));
+        if (result == kProcessNeedInput) PARSER_LOG("3no more data in inputBuffer, just exit");
+        if (result != kProcessOk) return result;
+    }
+    m_box.handled = 0;
+    m_box.state = BoxState::Passing;
+
+    // An 'ftyp' would announce new initialisation data, which such a segment does not have.
+    if (kind == segment_type_t::Media && m_box.type == FourCC("ftyp") && m_listener &&
+        !m_listener->IsSegmentSelfInit()) {
+        PARSER_LOG("out of spec content ftyp count should not be found in media segment");
+        m_box.type = FourCC("styp");
+    }
+    return kProcessOk;
+}
+
+// A box whose reader failed is offered and passed on all the same.
+int CDashMp4Parser::_ProcessCompleteBox(const void* adaptationSet, const std::string& indexRange)
+{
+    const int result = _ReadCompleteBox(adaptationSet);
+    if (m_listener && !m_listener->OnBoxEnd(indexRange, this, m_box.type)) {
+        Restart();
+        return kProcessBoxHandled;
+    }
+    return m_box.type == FourCC("moof") ? kProcessBoxHandled : result;
+}
+
+int CDashMp4Parser::_ReadCompleteBox(const void* adaptationSet)
+{
+    const auto done = [this](const char* name, int result) {
+        PARSER_LOG("process %s complete", name);
+        return result;
+    };
+    switch (m_box.type) {
+    case FourCC("moov"):
+        return done("moov", _ProcessMoovBox());
+    case FourCC("moof"): {
+        const int result = _ProcessMoofBox();
+        _ProcessPsshInfo();
+        m_box.size = m_boxData.size();
+        return done("moof", result);
+    }
+    case FourCC("emsg"):
+        return done("emsg", _ProcessEmsgBox(adaptationSet));
+    case FourCC("prft"):
+        return done("prft", _ProcessPrftBox());
+    case FourCC("ftyp"):
+    case FourCC("styp"):
+        return done("ftyp/styp", _ProcessFtypStypBox());
+    default:
+        return kProcessOk;
+    }
+}
+
+int CDashMp4Parser::_OutputBoxData(Dashcommon::IOutputBuffer& out, size_t& outLen)
+{
+    if (!HasPendingOutput()) return kProcessOk;
+    if (const int result = PushWhole(out, m_boxData); result != kProcessOk) return result;
+    m_box.handled = m_boxData.size();
+    outLen += m_boxData.size();
+    return kProcessOk;
+}
+
+// The payload of an 'mdat', copied once: straight from ring to ring.
+int CDashMp4Parser::_TransferBoxData(Dashcommon::IArrayBuffer& in, Dashcommon::IOutputBuffer& out, size_t& outLen)
+{
+    while (m_box.handled < m_box.size) {
+        const uint64_t available = in.Size();
+        const uint64_t room = out.FreeSize();
+        if (available == 0) return kProcessNeedInput;
+        if (room == 0) return kProcessOutputFull;
+
+        const auto chunk =
+            static_cast<unsigned>(std::min({available, room, m_box.size - m_box.handled, kMaxChunkSize}));
+        if (!in.PopFrontInto(chunk, out)) {
+            PARSER_LOG("Error! buffer underflow, CDashMp4Parser::transferBoxData");
+            return kProcessFail;
+        }
+        m_box.handled += chunk;
+        m_inputPos += chunk;
+        outLen += chunk;
+    }
+    return kProcessOk;
+}
+
+void CDashMp4Parser::_FinishBox(const std::string& indexRange)
+{
+    const bool isMdat = m_box.type == kMdat;
+    Restart();
+    if (!isMdat) return;
+    PARSER_LOG("mdat end");
+    if (m_listener) m_listener->OnBoxEnd(indexRange, this, kMdat);
+}
+
+int CDashMp4Parser::_ProcessBoxData(const _SMp4Box& box, ByteSpan data)
+{
+    if (box.type != FourCC("moov") && box.type != FourCC("moof")) return kProcessOk;
+    if (box.size > kMaxHeldSize ||
+        !TryAllocating([&] { m_boxData.insert(m_boxData.end(), data.begin(), data.end()); })) {
+        PARSER_LOG("Error No Memory, CDashMp4Parser::processBoxData, %d", static_cast<int>(box.size));
+        return kProcessFail;
+    }
+    if (m_boxData.size() < box.size) return kProcessOk;
+
+    const int result = box.type == FourCC("moov") ? _ProcessMoovBox() : _ProcessMoofBox();
+    m_boxData.clear();
+    return result;
+}
+
+}  // namespace dashengine

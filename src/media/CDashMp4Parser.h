@@ -1,0 +1,192 @@
+// Walks the top-level boxes of one stream as their bytes arrive. An 'mdat' streams from the input to the output; every
+// other box is collected whole, read, offered to the listener and output if the listener lets it through.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "media/Box.h"
+#include "media/CCencInitDataManager.h"
+#include "media/IDashBasicHelperEvent.h"
+#include "media/IMP4ParserEvent.h"
+#include "media/Mp4Records.h"
+#include "media/Pssh.h"
+#include "media/Segment.h"
+#include "mpd/model/MpdSegmentInfo.h"
+
+namespace dashengine {
+
+class CDashMp4Parser {
+public:
+    // Where a stream type stands in the lists of tracks, fragments and segment indexes.
+    struct TrackIndexes {
+        int track = kNoIndex;
+        int fragment = kNoIndex;
+        int segmentEntry = kNoIndex;
+    };
+
+    // The event sink, the tag and the two listeners are borrowed; the sink and the listeners may be null.
+    explicit CDashMp4Parser(Dashcommon::CPlayerSupport* playerSupport);
+    void SetLog(const char* tag) { m_logTag = tag; }
+    void SetParserEventListener(IMP4ParserEvent* listener) { m_listener = listener; }
+    void SetHelperEvent(IDashBasicHelperEvent* helper) { m_helperEvent = helper; }
+    void SetDataType(uint32_t handlerType) { m_dataType = handlerType; }
+
+    // Where in its segment the next input byte lies.
+    void SetPos(uint64_t position) { m_inputPos = position; }
+    uint64_t GetPos() const { return m_inputPos; }
+
+    // The segment's start on the MPD timeline, and how far the media's own timeline is ahead of that one.
+    void SetMediaSegmentStartTime(int64_t startUs, int64_t mediaTimeOffsetUs = 0);
+
+    // Reset forgets the movie as well as the box being walked.
+    void Reset();
+    void Restart();
+
+    // Walks until input or room runs out, a box fails, a 'moof' has been read or the listener has taken a box; the
+    // last two answer kProcessBoxHandled. Adds the bytes it writes to outLen.
+    int TransferBlock(const void* adaptationSet, const std::string& indexRange, Dashcommon::IArrayBuffer& in,
+                      Dashcommon::IOutputBuffer& out, size_t& outLen, segment_type_t kind);
+
+    // The way in without rings: collects the pieces of a 'moov' or 'moof', and reads it once it is whole.
+    int _ProcessBoxData(const _SMp4Box& box, ByteSpan data);
+
+    bool IsInsideBox() const;
+    bool HasPendingOutput() const;
+
+    // For the listener's OnBoxEnd.
+    const Bytes& HeldBox() const { return m_boxData; }
+    const moov_info_t& MoovInfo() const { return m_moovInfo; }
+    const moof_info_t& MoofInfo() const { return m_moofInfo; }
+
+    const std::vector<_STrackInfo>& Tracks() const { return m_tracks; }
+    std::vector<_SFragment>& Fragments() { return m_fragments; }
+    std::vector<_SegmentEntry>& SegmentEntries() { return m_segmentEntries; }
+    const TrackIndexes& IndexesOf(StreamType type) const { return m_indexes[type]; }
+
+    // Appends the references of a 'sidx' to `out` and to its track's segment entry. 0 or -1.
+    int ReadSidx(const std::string& indexRange, ByteSpan box, bool isIndexSegment, std::vector<SubSegment>& out);
+    void ClearSegmentEntries();
+
+    void SetAppDrmType(const std::string& drmType) { m_appSetdrmType = drmType; }
+    void SetAppDrmPriority(EDrmTypePriority priority) { m_appSetDrmTypePriority = priority; }
+    bool IsCencMode() const { return m_appSetDrmTypePriority == EDrmTypePriority::Cenc; }
+    void _UpdatePsshInfoByMpd(const ContentProtection_t& protection);
+    CencInitDataManager& InitDataManager() { return m_cencInitDataManager; }
+
+private:
+    // CDashMp4Parser.cpp: the top-level walk.
+    int _FillBoxData(Dashcommon::IArrayBuffer& in, size_t size);
+    int _ParseBoxHeader(Dashcommon::IArrayBuffer& in);
+    int _CollectBox(Dashcommon::IArrayBuffer& in, segment_type_t kind);
+    int _ProcessCompleteBox(const void* adaptationSet, const std::string& indexRange);
+    int _ReadCompleteBox(const void* adaptationSet);
+    int _OutputBoxData(Dashcommon::IOutputBuffer& out, size_t& outLen);
+    int _TransferBoxData(Dashcommon::IArrayBuffer& in, Dashcommon::IOutputBuffer& out, size_t& outLen);
+    void _FinishBox(const std::string& indexRange);
+
+    // CDashMp4ParserMovie.cpp: the walk inside a held box, and the 'moov'. A reader's BoxReader ends with its box and
+    // counts positions from the start of the held one.
+    int _WalkHeldBox(EMp4Type family);
+    int _ReadBox(_SMp4Box& box, BoxReader& cursor) const;
+    int _SkipBox(const BoxReader& r) const;
+    int _ProcessBox(const _SMp4Box& box, BoxReader& cursor, EMp4Type family);
+    int _Underflow(const char* reader, const BoxReader& r) const;
+    int _ProcessMoovBox();
+    bool _EnterMoovContainer(uint32_t type);
+    int _ReadMoovChild(uint32_t type, BoxReader& r);
+    int _ReadMvhd(BoxReader& r);
+    int _ReadTkhd(BoxReader& r);
+    int _ReadMdhd(BoxReader& r);
+    int _ReadHdlr(BoxReader& r);
+    int _ReadStsd(BoxReader& r);
+    int _ReadTrex(BoxReader& r);
+    _STrackInfo* _TrackBeingRead();
+    void _AlignSubtitleTrex();
+
+    // CDashMp4ParserFragment.cpp: the 'moof'.
+    int _ProcessMoofBox();
+    bool _EnterMoofContainer(uint32_t type);
+    int _ReadMoofChild(uint32_t type, BoxReader& r);
+    int _ReadMfhd(BoxReader& r);
+    int _ReadTfhd(BoxReader& r);
+    uint32_t _ReadTfhdTrackId(BoxReader& r);
+    int _SetFragInfo(uint32_t trackId);
+    int _ReadTfdt(BoxReader& r);
+    int _ReadTrun(BoxReader& r);
+    void _AddSamples(_SFragment& fragment, uint32_t flags, uint32_t count, BoxReader& r);
+    int _ReadSaio(BoxReader& r);
+
+    // CDashMp4ParserMessages.cpp: boxes whose contents go elsewhere than to the output.
+    int _ProcessEmsgBox(const void* adaptationSet);
+    int _ProcessPrftBox();
+    int _ProcessFtypStypBox();
+    int _FindOrAddSegmentEntry(uint32_t referenceId);
+    void _LinkSegmentEntry(uint32_t trackId);
+
+    // CDashMp4ParserPssh.cpp: collecting, choosing and inserting 'pssh' boxes.
+    Bytes _BuildMpdPssh(const ContentProtection_t& protection) const;
+    void _ReadPssh(ByteSpan box, size_t position, EMp4Type family);
+    bool _ParseBoxPssh(ByteSpan box, EMp4Type family);
+    void _ProcessPsshInfo();
+    size_t _CheckPsshBoxPriority();
+    void _InsertCencPsshBox();
+    void _InsertGeneralPsshBox();
+    void _InsertPsshBox(const _SPsshInfo& candidate);
+    void _UpdateOffsetValue(size_t shift);
+    void _UpdatePsshBox(const _SPsshInfo& candidate);
+    bool _SendFirstPssh(const _SPsshInfo& candidate);
+    void _UpdatePsshDataToDRMManager(const _SPsshInfo& candidate);
+    void _RaiseDrmData(EventType event, ByteSpan payload);
+
+    const char* m_logTag = "";
+    uint32_t m_dataType = 0;  // the stream's handler type
+    IMP4ParserEvent* m_listener = nullptr;
+    Dashcommon::CPlayerSupport* m_playerSupport;
+    IDashBasicHelperEvent* m_helperEvent = nullptr;
+
+    _SMp4Box m_box;
+    Bytes m_boxData;     // as much of m_box as has arrived; of an 'mdat' only the header
+    uint64_t m_pos = 0;  // where in the segment m_box begins
+    uint64_t m_inputPos = 0;
+    int64_t m_mediaSegmentStartTime = 0;  // us
+    int64_t m_mediaTimeOffsetUs = 0;
+    Dashcommon::emsg_info_t m_emsgInfo;
+
+    moov_info_t m_moovInfo;
+    uint32_t m_movieTimescale = 0;
+    uint64_t m_movieDuration = 0;
+    std::vector<_STrackInfo> m_tracks;
+    std::vector<_SFragment> m_fragments;
+    std::vector<_SegmentEntry> m_segmentEntries;
+    PerType<TrackIndexes> m_indexes;
+    uint32_t m_orgSubtitleTrackId = kNoTrackId;
+
+    moof_info_t m_moofInfo;
+    uint32_t m_fragmentSequence = 0;
+    int m_curTrackIndex = kNoIndex;
+    int m_curFragmentIndex = kNoIndex;
+    StreamType m_curStreamType = StreamType::Unsupported;
+    uint64_t m_baseDataOffset = 0;  // where the last samples ended, and so where the next begin unless they say
+    uint32_t m_moofSampleCount = 0;
+    unsigned m_trafCount = 0;
+    bool m_trafFollowsData = false;  // this 'traf' counts its offsets from the previous one's samples
+
+    // The offsets that count across the end of the 'moof', and so change when it grows.
+    std::vector<size_t> m_pMdatOffset;
+    std::vector<SaioOffsets> m_saioOffsetPos;
+    bool m_firstTrunLacksOffset = false;
+    unsigned m_trunCount = 0;
+
+    _SPsshInfo m_psshinfoMpd;
+    _SPsshInfo m_psshinfoMoov;
+    _SPsshInfo m_psshinfoMoof;
+    _SPsshInfo m_psshinfoLast;  // the last one given to the DRM client
+    EDrmTypePriority m_appSetDrmTypePriority = EDrmTypePriority::None;
+    std::string m_appSetdrmType;
+    Bytes m_drmInitData;
+    bool m_psshSent = false;
+    CencInitDataManager m_cencInitDataManager;
+};
+
+}  // namespace dashengine

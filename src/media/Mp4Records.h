@@ -1,0 +1,110 @@
+// What the parser keeps of a 'moov' and a 'moof'. Positions are offsets from the first byte of that box, so they hold
+// for every copy of it and however its buffer grows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "media/SampleEntry.h"
+#include "util/DashTypes.h"
+
+namespace dashengine {
+
+enum class EMp4Type { Moov, Moof };
+
+enum class BoxState { AwaitingHeader, Collecting, Passing };
+
+// The box being walked.
+struct _SMp4Box {
+    uint64_t size = 0;  // header included
+    uint32_t type = 0;
+    uint64_t handled = 0;  // the header's length; once Passing, the bytes that have been output
+    BoxState state = BoxState::AwaitingHeader;
+};
+
+// One per 'tkhd'.
+struct _STrackInfo {
+    uint32_t trackId = 0;
+    uint32_t timescale = 0;
+    uint32_t handlerType = 0;
+    uint64_t duration = 0;
+};
+
+struct SampleDefaults {
+    uint32_t descriptionIndex = 0;
+    uint32_t duration = 0;
+    uint32_t size = 0;
+    uint32_t flags = 0;
+};
+
+inline constexpr int kNoIndex = -1;
+
+// Null for kNoIndex and any other index outside the list.
+template <typename List>
+auto* ElementAt(List& list, int index)
+{
+    return index >= 0 && static_cast<size_t>(index) < list.size() ? &list[index] : nullptr;
+}
+
+template <typename List, typename Predicate>
+int FindIndex(const List& list, Predicate&& matches)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (matches(list[i])) return static_cast<int>(i);
+    return kNoIndex;
+}
+
+// One per 'trex'.
+struct _SFragment {
+    uint32_t trackId = 0;
+    size_t trackIdPosition = 0;
+    SampleDefaults trackDefaults;
+
+    // From the track's last 'traf'.
+    SampleDefaults defaults;
+    uint64_t baseDataOffset = 0;
+    uint64_t baseMediaDecodeTime = 0;
+    SampleEntry samples;
+    int trackIndex = kNoIndex;
+    int trunCount = 0;
+    StreamType streamType = StreamType::Unsupported;
+};
+
+// The sample entries of a track's 'stsd': all that follows its entry count.
+struct trak_position_info {
+    size_t entriesPosition = 0;
+    size_t entriesSize = 0;
+    uint32_t entryCount = 0;
+};
+
+struct trex_position_info {
+    size_t payloadPosition = 0;
+};
+
+struct tfdt_position_info {
+    size_t decodeTimePosition = 0;
+    uint8_t version = 0;
+    StreamType streamType = StreamType::Unsupported;
+};
+
+struct moov_info_t {
+    std::vector<trak_position_info> traks;
+    std::vector<trex_position_info> trexes;
+
+    void reset() { *this = {}; }
+};
+
+struct moof_info_t {
+    std::vector<tfdt_position_info> tfdts;
+
+    void reset() { tfdts.clear(); }
+};
+
+// The offsets of one 'saio'.
+struct SaioOffsets {
+    size_t position = 0;
+    uint32_t count = 0;
+    size_t width = 0;
+};
+
+}  // namespace dashengine
