@@ -32,9 +32,13 @@ bool ReadConverted(xmlNode* node, const char* name, T* out, T defaultValue, Conv
 
 bool xmlparser_get_prop_string(xmlNode* node, const char* name, std::string& out)
 {
-    const XmlText text(xmlGetProp(node, BAD_CAST name));
-    if (text) out = reinterpret_cast<const char*>(text.get());
-    return text != nullptr;
+    const xmlAttr* attribute = xmlHasProp(node, BAD_CAST name);
+    if (!attribute) return false;
+
+    // Joined here, since xmlGetProp takes quadratic time over a value of many entity references.
+    out.clear();
+    for (xmlNode* piece = attribute->children; piece; piece = piece->next) out += xmlparser_get_node_content(piece);
+    return true;
 }
 
 bool xmlparser_get_prop_bool(xmlNode* node, const char* name, bool* out, bool defaultValue)

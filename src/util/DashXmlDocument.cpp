@@ -25,6 +25,7 @@ constexpr int kRequiredLibxmlVersion = 20912;
 constexpr int kMaxAttributeSlots = 256 * 5 * 2;
 constexpr int kMaxNamespaceSlots = 256 * 2;
 
+constexpr uint64_t kMaxDocumentTypeEnd = 64 * 1024;
 constexpr size_t kMaxEntityBytes = 8 * 1024;
 constexpr uint64_t kMaxEntityBytesPerTextByte = 16;
 
@@ -82,6 +83,8 @@ private:
     static void Refuse(void* context);
 
     void Configure();
+    uint64_t Position() const;
+    bool HasOutgrownLimits() const;
     void OnError(const xmlError& error);
     size_t ExpandedSize(std::string_view entityText) const;
 
@@ -129,11 +132,22 @@ void GuardedParse::Configure()
     sax.getParameterEntity = UseParameterEntity;
 }
 
+uint64_t GuardedParse::Position() const
+{
+    const xmlParserInput& input = *m_context->input;
+    return input.consumed + static_cast<uint64_t>(input.cur - input.base);
+}
+
+bool GuardedParse::HasOutgrownLimits() const
+{
+    return m_context->maxatts > kMaxAttributeSlots || m_context->nsNr > kMaxNamespaceSlots ||
+           (m_context->inSubset != 0 && Position() > kMaxDocumentTypeEnd);
+}
+
 int GuardedParse::Read(void* self, char* buffer, int size)
 {
     auto& parse = *static_cast<GuardedParse*>(self);
-    if (parse.m_context->maxatts > kMaxAttributeSlots || parse.m_context->nsNr > kMaxNamespaceSlots)
-        parse.m_refused = true;
+    if (parse.HasOutgrownLimits()) parse.m_refused = true;
     if (parse.m_refused) return 0;
 
     const size_t count = parse.m_unread.copy(buffer, static_cast<size_t>(size));
@@ -183,12 +197,12 @@ void GuardedParse::DeclareEntity(void* context, const xmlChar* name, int type, c
     xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
 }
 
-// A default value would be repeated in every element of its kind.
-void GuardedParse::DeclareAttribute(void* context, const xmlChar*, const xmlChar*, int, int,
-                                    const xmlChar* defaultValue, xmlEnumeration* values)
+// A default value would be repeated in every element of its kind, and a list of values takes quadratic time.
+void GuardedParse::DeclareAttribute(void* context, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
+                                    xmlEnumeration* values)
 {
     xmlFreeEnumeration(values);
-    if (defaultValue) Refuse(context);
+    Refuse(context);
 }
 
 // The tree keeps only a reference, but whoever reads the attribute or the content gets the whole expansion.
@@ -199,9 +213,7 @@ xmlEntity* GuardedParse::UseEntity(void* context, const xmlChar* name)
     const bool inDocumentType = static_cast<xmlParserCtxt*>(context)->inSubset != 0;
     if (declared != parse.m_entitySizes.end() && !inDocumentType) parse.m_expandedBytes += declared->second;
 
-    const xmlParserInput& input = *parse.m_context->input;
-    const uint64_t textBytes = input.consumed + static_cast<uint64_t>(input.cur - input.base);
-    if (parse.m_refused || parse.m_expandedBytes > kMaxEntityBytes + textBytes * kMaxEntityBytesPerTextByte) {
+    if (parse.m_refused || parse.m_expandedBytes > kMaxEntityBytes + parse.Position() * kMaxEntityBytesPerTextByte) {
         Refuse(context);
         return nullptr;
     }

@@ -62,6 +62,7 @@ TEST(XmlDocument, RefusesTextThatCostsFarMoreThanItsLength)
         document("<!ENTITY e '&e;'>", "<a>&e;</a>"),
         document("<!ENTITY % p '<!-- -->'>%p;", "<a/>"),
         document("<!ATTLIST b c CDATA 'repeated'>", "<a><b/></a>"),
+        document("<!ATTLIST b c (" + Numbered("v#|", 100000) + "v) #IMPLIED>", "<a/>"),
         "<a" + Numbered(" a#=''", 100000) + "/>",
         "<a>&broken <b" + Numbered(" a#=''", 100000) + "/></a>",
         "<a" + Numbered(" xmlns:n#='u'", 50000) + "/>",
@@ -130,6 +131,18 @@ TEST(XmlAttributes, AbsentGivesTheDefaultAndUnreadableGivesZero)
     EXPECT_THAT(read(xmlparser_get_prop_duration, "loud", int64_t{-1}), Pair(true, 0));
     EXPECT_THAT(read(xmlparser_get_prop_bool, "loud", false), Pair(true, false));
     EXPECT_THAT(read(xmlparser_get_prop_bool, "big", true), Pair(true, true));
+}
+
+TEST(XmlAttributes, JoinsAValueOfManyEntityReferences)
+{
+    const XmlDocument document =
+        ParseXml("<!DOCTYPE a [<!ENTITY h 'host'><!ENTITY u '//&h;/&#38;#38;'>]><a empty='' v='" +
+                 Numbered("&u;&lt;#", 50000) + "'/>");
+    std::string value;
+    EXPECT_TRUE(xmlparser_get_prop_string(xmlDocGetRootElement(document.get()), "v", value));
+    EXPECT_TRUE(value == Numbered("//host/&<#", 50000)) << value.substr(0, 40);
+    EXPECT_TRUE(xmlparser_get_prop_string(xmlDocGetRootElement(document.get()), "empty", value));
+    EXPECT_EQ(value, "");
 }
 
 TEST(XmlPrintout, WritesLinesOfEightyCharacters)
