@@ -186,11 +186,11 @@ public:
 
     int64_t GetSegIndex(StreamType type) const;
     // Despite its name: the initialisation segment is still to be fetched.
-    bool IsInited(StreamType type) const;
+    bool IsInited(StreamType type) const { return askStream(type, &CDashStream::isInitializationPending); }
     // The Representation being fetched is an indexed file whose index has not been read.
-    bool isIndexMissing(StreamType type) const;
+    bool isIndexMissing(StreamType type) const { return askStream(type, &CDashStream::isIndexMissing); }
     // The media segment selected last now lies past the end of its Period or of the presentation.
-    bool isSegmentWithdrawn(StreamType type) const;
+    bool isSegmentWithdrawn(StreamType type) const { return askStream(type, &CDashStream::isSegmentWithdrawn); }
     // The stream, or any contained one, is unset or past its last known segment, and has not ended.
     bool isWaitingForRefresh(StreamType type) const;
     bool isWaitingForRefresh() const;
@@ -204,7 +204,10 @@ public:
     PeriodEndStatus checkPeriodEndStatus() const;
     bool isPeriodEnd(StreamType type) const;
     void resetPeriodEndStatus();
-    bool isContinueWithLastPeriod(StreamType type) const;
+    bool isContinueWithLastPeriod(StreamType type) const
+    {
+        return askStream(type, &CDashStream::isContinueWithLastPeriod);
+    }
     // Gives up a segment that keeps failing right at its Period's end. On true no completion is due for it.
     bool checkAndForceEndOtherPeriod(int retryCount, StreamType type, uint64_t streamTimeUs);
 
@@ -304,19 +307,26 @@ private:
     bool containsOnly(StreamType type) const;
     void setFlag(StreamType type, bool Track::*flag, bool value);
     bool getFlag(StreamType type, bool Track::*flag) const;
+    bool askStream(StreamType type, bool (CDashStream::*question)() const) const;
+    void takeIndex(StreamType type, std::vector<SubSegment>& subSegments);
     bool parseManifest(MpdContainer& container, const std::string& mpdUrl,
                        const Dashcommon::IArrayBuffer* buffer) const;
 
     // The rest needs m_lock.
     CDashStream& stream(StreamType type) const { return *m_tracks[type].stream; }
 
+    const Period* listedPeriod(const CDashStream& of) const;
+
     bool announceMrsUrl(const std::string& mrsUrl);
+    bool announceRefresh(bool typeChanged);
     void continueAfterRefresh(const PerType<bool>& tainted);
     void rejoinLiveEdge();
 
     void setUpStreams(int64_t timeMs, int64_t baseOffsetUs);
     int64_t liveStartMs(int64_t wallClockMs);
+    int64_t msSinceAvailabilityStart() const;
     void takeTimeLineStartFromStreams();
+    int64_t containedTimeUs(StreamType type) const;
     void giveProcessorsStreamTimes();
 
     bool isReadyToSelect(StreamType type);
@@ -327,6 +337,7 @@ private:
 
     void postPeriodEventsOnEntry(const Period& period);
     void postMpdEventStreamInfo();
+    void postProperties();
     void postInBandEventStreamInfo(StreamType type);
     std::vector<EventStreamType> hostInbandEventStreams(StreamType type) const;
     bool OnTEMIEvent();

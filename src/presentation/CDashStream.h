@@ -50,8 +50,8 @@ public:
 
     // The manifest has just been fetched, whether or not it had changed.
     void onMpdFetched();
-    // After a merge. False when the stream was never positioned or its Period is gone.
-    bool followPeriod();
+    // After a merge. A stream whose Period is gone is left without one.
+    void followPeriod();
     void onRepresentationTainted();
     // A stream that was unset at its Period's end goes on, if the manifest now says where.
     void resume();
@@ -88,7 +88,6 @@ public:
 
     // Whose bytes are being downloaded or processed; the stream itself may have moved on. Null before any request.
     const AdaptationSet* getRequestAdaptationSet() const { return m_request.adaptationSet.get(); }
-    Representation* getRequestRepresentation() const { return m_request.representation.get(); }
     bool isSegmentWithdrawn() const;
 
     // The position
@@ -128,29 +127,38 @@ private:
         int64_t durationUs = 0;
     };
 
+    // Segment boundaries of two Representations, or of a timeline and its Period, may differ by an audio frame or so
+    // and still be meant as the same.
+    static constexpr int64_t kBoundaryToleranceUs = 100'000;
+
     void enterPeriod(std::shared_ptr<Period> period, int64_t timeInPeriodUs, int adaptationSetIndex,
                      int representationIndex);
     std::shared_ptr<Period> findNextPeriod() const;
-    bool isPeriodListed(const Period* period) const;
     bool endIfPresentationIsOver();
 
-    void locateRepresentation();
+    void seekTo(int64_t timeInPeriodUs);
+    void locateSegment(int64_t timeInPeriodUs);
+    bool takeSegment(int64_t number);
+    bool findSegment();
+    bool hasSegment(int64_t number) const;
+    bool isInPeriod(int64_t timeInPeriodUs) const;
+    bool isUnaddressable() const;
+
+    void locateRepresentation(int representationIndex);
     void announceVariants() const;
     void listRepresentations();
     void setCurRepresentation(int index);
+    int defaultRepresentation() const;
     int findRepresentation(const std::string& id) const;
     void makeCurrent(int index);
     void adoptRepresentation();
 
     void beginRequest(Request::Kind kind, SegmentInfo& info);
-    bool isSegmentComplete(bool sampleGroups);
+    bool reportDownload(bool sampleGroups);
     void stepPastSegment();
-    bool hasSegment(int64_t number) const;
-    bool isAtSegment() const;
-    void locateSegment(int64_t timeInPeriodUs);
-    bool findSegment();
+    bool moveOn(bool afterReload);
     bool passLastSegment(bool afterReload);
-    bool mayTimelineGrow(int64_t toleranceUs) const;
+    bool mayTimelineGrow() const;
     bool hasTimelineEnded(bool afterReload) const;
 
     MpdContainer* m_mpdContainer;

@@ -1,0 +1,234 @@
+// Loading the manifest and what it refers to, and merging its refreshes while the streams play on.
+#include <algorithm>
+#include <utility>
+
+#include "mpd/parser/MpdParser.h"
+#include "presentation/CDashDataHandler.h"
+#include "util/CDashPlayerSupport.h"
+#include "util/DashLog.h"
+#include "util/DashStrutil.h"
+#include "util/DashUrlUtil.h"
+#include "util/HostMemory.h"
+
+namespace dashengine {
+
+using Dashcommon::LockGuard;
+using Dashcommon::MaskSecrets;
+
+namespace {
+
+const UTCTiming* FirstSupportedTiming(const MpdContainer& mpd)
+{
+    for (const UTCTiming& timing : mpd.m_utcTimings) {
+        if (timing.m_type != EUTCTimingType::NotSupported) return &timing;
+    }
+    return nullptr;
+}
+
+std::string ResolveAgainstManifest(const std::string& mpdUrl, const std::string& reference)
+{
+    if (!Dashcommon::isRelative(reference)) return reference;
+    std::string url = Dashcommon::UrlResolve(mpdUrl, reference);
+    DASH_LOG("base url %s related url is updated to %s", MaskSecrets(mpdUrl.substr(0, mpdUrl.rfind('/') + 1)).c_str(),
+             MaskSecrets(url).c_str());
+    return url;
+}
+
+}  // namespace
+
+// Runs without the lock, so that the host's queries need not wait for a long manifest.
+bool CDashDataHandler::parseManifest(MpdContainer& container, const std::string& mpdUrl,
+                                     const Dashcommon::IArrayBuffer* buffer) const
+{
+    container.m_codecInfo = m_codecInfo;
+    return buffer && mpdparser::mpdparser_parse_mpdstr(container, mpdUrl, buffer->GetString());
+}
+
+bool CDashDataHandler::loadMPD(const std::string& mpdUrl, const Dashcommon::IArrayBuffer* buffer)
+{
+    MpdContainer container;
+    const bool parsed = parseManifest(container, mpdUrl, buffer);
+
+    LockGuard guard(m_lock);
+    startPresentation(std::move(container));
+    checkIfAllVideoFilteredOut();
+    return parsed;
+}
+
+bool CDashDataHandler::mpdPostProcess()
+{
+    LockGuard guard(m_lock);
+    const bool accepted = m_mpdContainer.postProcess();
+    for (Track& track : m_tracks) track.stream->onMpdFetched();
+    if (!OnTEMIEvent()) DASH_LOG("OnTEMIEvent failed");
+    return accepted;
+}
+
+bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const Dashcommon::IArrayBuffer* buffer, bool* videoTainted,
+                                 bool* audioTainted, bool* textTainted, bool* utcTimingChanged, bool* typeChanged)
+{
+    DASH_LOG("reloadMPD START");
+    MpdContainer newer;
+    if (!parseManifest(newer, mpdUrl, buffer)) {
+        DASH_LOG("mpdparser_parse_mpdstr failed");
+        return false;
+    }
+
+    LockGuard guard(m_lock);
+    if (!announceMrsUrl(newer.m_mrsUrl)) return false;
+    if (!newer.postProcess()) {
+        DASH_LOG("postProcess failed");
+        return false;
+    }
+    if (!m_mpdContainer.updateWithNewMpd(newer, videoTainted, audioTainted, textTainted, utcTimingChanged,
+                                         typeChanged)) {
+        DASH_LOG("updateWithNewMpd failed");
+        return false;
+    }
+    for (Track& track : m_tracks) {
+        track.stream->onMpdFetched();
+        track.stream->followPeriod();
+    }
+    if (!announceRefresh(*typeChanged)) return false;
+    continueAfterRefresh({{*videoTainted, *audioTainted, *textTainted}});
+    DASH_LOG("reloadMPD END");
+    checkIfAllVideoFilteredOut();
+    return true;
+}
+
+// The comparison is with the first manifest's URL, so a changed one is announced at every refresh.
+bool CDashDataHandler::announceMrsUrl(const std::string& mrsUrl)
+{
+    if (mrsUrl == m_mpdContainer.m_mrsUrl) return true;
+    auto copy = Dashcommon::MakeHostText(mrsUrl);
+    if (!copy) {
+        DASH_LOG("No free space when malloc for mrs URL !");
+        return false;
+    }
+    DASH_LOG("mrs URL changed to %s", MaskSecrets(mrsUrl).c_str());
+    m_playerSupport->OnEvent(EVENT_MRS_URL, 0, 0, std::move(copy));
+    return true;
+}
+
+bool CDashDataHandler::announceRefresh(bool typeChanged)
+{
+    if (!OnTEMIEvent()) {
+        DASH_LOG("OnTEMIEvent failed");
+        return false;
+    }
+    CheckAndInfoCSS_CII();
+    if (!m_hasValidTrack) getStreamGlobalInfo();
+    if (typeChanged && !isLive()) {
+        m_liveToVodMode = true;
+        DASH_LOG("m_liveToVodMode set to be true ");
+    }
+    DASH_LOG("the manifest was refreshed, the host should check its streams");
+    m_playerSupport->OnEvent(EVENT_CHECK_STREAMS, 0, 0, nullptr);
+    return true;
+}
+
+void CDashDataHandler::continueAfterRefresh(const PerType<bool>& tainted)
+{
+    const bool somePlaceIsLost = std::any_of(m_tracks.begin(), m_tracks.end(), [](const Track& track) {
+        return track.contained && !track.stream->isEndOfStream() && !track.stream->getCurPeriod();
+    });
+    if (somePlaceIsLost) {
+        rejoinLiveEdge();
+        return;
+    }
+    for (StreamType type : kVideoAudioText) {
+        if (!Contains(type)) continue;
+        if (tainted[type]) {
+            if (type == StreamType::Text) DASH_LOG("m_textStream->onRepresentationTainted");
+            stream(type).onRepresentationTainted();
+        }
+        stream(type).resume();
+    }
+}
+
+void CDashDataHandler::rejoinLiveEdge()
+{
+    PerType<bool> ended;
+    for (StreamType type : kVideoAudioText) ended[type] = stream(type).isEndOfStream();
+
+    m_reopenFlag = true;
+    setTimeWithWallclock(kAbsentTime);
+    for (StreamType type : kVideoAudioText) {
+        stream(type).resetPeriodEndStatus();
+        // The host may have been told of that end, and would not pull the stream again.
+        if (ended[type]) stream(type).setEndOfStream(true);
+    }
+    if (m_timeLineStartTime == kAbsentTime) takeTimeLineStartFromStreams();
+}
+
+void CDashDataHandler::updateTotalDuration(int64_t durationMs)
+{
+    LockGuard guard(m_lock);
+    DASH_LOG("updateTotalDuration %" PRId64 " ms", durationMs);
+    m_mpdContainer.m_mediaPresentationDuration = durationMs;
+    m_mpdContainer.postProcess();
+}
+
+void CDashDataHandler::updateBaseURLs(const std::vector<BaseURLType>& states)
+{
+    LockGuard guard(m_lock);
+    m_mpdContainer.updateBaseURLs(states);
+}
+
+void CDashDataHandler::updateMpdBaseUrl(const std::string& url)
+{
+    DASH_LOG("update MPD base url %s", MaskSecrets(url).c_str());
+    LockGuard guard(m_urlLock);
+    m_mpdBaseUrl = url;
+}
+
+std::string CDashDataHandler::getMpdBaseUrl() const
+{
+    LockGuard guard(m_urlLock);
+    return m_mpdBaseUrl;
+}
+
+bool CDashDataHandler::checkIfUTCTimingContained() const
+{
+    return FirstSupportedTiming(*viewMpd()) != nullptr;
+}
+
+void CDashDataHandler::getUTCTimingInfo(EUTCTimingType& type, std::string& value) const
+{
+    const MpdView mpd = viewMpd();
+    const UTCTiming* timing = FirstSupportedTiming(*mpd);
+    if (!timing) return;
+    type = timing->m_type;
+    value = type == EUTCTimingType::Direct ? timing->m_value : ResolveAgainstManifest(getMpdBaseUrl(), timing->m_value);
+}
+
+bool CDashDataHandler::checkIfXlinkContained() const
+{
+    return !viewMpd()->m_externalXlinks.empty();
+}
+
+void CDashDataHandler::getXlinkURL(std::string& url) const
+{
+    const MpdView mpd = viewMpd();
+    if (mpd->m_externalXlinks.empty()) return;
+    url = ResolveAgainstManifest(getMpdBaseUrl(), mpd->m_externalXlinks.front().getURL());
+}
+
+void CDashDataHandler::loadXlink(const std::string& text)
+{
+    LockGuard guard(m_lock);
+    m_mpdContainer.loadXlink(text);
+}
+
+void CDashDataHandler::forceEraseTheFailLink()
+{
+    LockGuard guard(m_lock);
+    m_mpdContainer.forceEraseTheFailLink();
+}
+
+bool CDashDataHandler::isDVBdash() const
+{
+    return Dashcommon::ContainsText(viewMpd()->m_profiles, "dvb:dash");
+}
+
+}  // namespace dashengine

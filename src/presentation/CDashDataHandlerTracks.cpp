@@ -1,0 +1,170 @@
+// What the presentation is made of, the choice of tracks and Representations, and the lists that describe them.
+#include <algorithm>
+
+#include "presentation/AttributeRecords.h"
+#include "presentation/CDashDataHandler.h"
+#include "util/DashCalcUtil.h"
+#include "util/DashLog.h"
+#include "util/HostMemory.h"
+
+namespace dashengine {
+
+using Dashcommon::LockGuard;
+
+bool CDashDataHandler::getStreamGlobalInfo()
+{
+    LockGuard guard(m_lock);
+    if (!m_mpdContainer.m_periods.empty()) {
+        for (const auto& set : m_mpdContainer.m_periods.front()->m_adaptationSets) {
+            if (set->m_streamType == StreamType::SubtitleFile && !set->m_representations.empty()) {
+                SegmentInfo file;
+                set->m_representations.front()->getInitialization(file);
+                SetExSubtitlePath(file.m_url);
+            } else if (Track* track = m_tracks.Find(set->m_streamType)) {
+                // Only a set that the engine plays tells the container kind; a subtitle file or thumbnails have none.
+                if (!set->m_representations.empty()) m_systemType = set->m_systemType;
+                track->contained = true;
+                m_hasValidTrack = true;
+            }
+        }
+    }
+    if (!m_hasValidTrack) DASH_LOG("NO valid track found in this mpd");
+    return true;
+}
+
+bool CDashDataHandler::Contains(StreamType type) const
+{
+    LockGuard guard(m_lock);
+    const Track* track = m_tracks.Find(type);
+    return track && track->contained;
+}
+
+bool CDashDataHandler::containsOnly(StreamType type) const
+{
+    LockGuard guard(m_lock);
+    return std::all_of(kVideoAudioText.begin(), kVideoAudioText.end(),
+                       [&](StreamType each) { return Contains(each) == (each == type); });
+}
+
+void CDashDataHandler::SetExSubtitlePath(const std::string& path)
+{
+    LockGuard guard(m_lock);
+    m_exSubtitlePath = path;
+    DASH_LOG("the external subtitle is %s", Dashcommon::MaskSecrets(path).c_str());
+}
+
+bool CDashDataHandler::GetExSubtitlePath(char** out) const
+{
+    LockGuard guard(m_lock);
+    *out = nullptr;
+    if (m_exSubtitlePath.empty()) return true;
+    *out = Dashcommon::MakeHostText(m_exSubtitlePath).release();
+    if (!*out) DASH_LOG("malloc failed in GetExSubtitlePath");
+    return *out != nullptr;
+}
+
+// The Period whose sets the host is shown.
+const Period* CDashDataHandler::listedPeriod(const CDashStream& of) const
+{
+    if (of.getCurPeriod() || m_mpdContainer.m_periods.empty()) return of.getCurPeriod();
+    return m_mpdContainer.m_periods.back().get();
+}
+
+int CDashDataHandler::GetStreamAttribute(_StreamAttributes** list, StreamType type) const
+{
+    LockGuard guard(m_lock);
+    DASH_LOG("getStreamAttribute [%d]", static_cast<int>(type));
+    if (const CDashStream* found = getStreamByType(type)) *list = ListRepresentations(*found, type);
+    return 0;
+}
+
+int CDashDataHandler::GetStreamAttributeEx(_StreamAttributes** list, StreamType type) const
+{
+    LockGuard guard(m_lock);
+    DASH_LOG("getStreamAttributeEx [%d]", static_cast<int>(type));
+    if (const CDashStream* found = getStreamByType(type)) *list = ListTracks(listedPeriod(*found), *found, type);
+    return 0;
+}
+
+int CDashDataHandler::GetStreamAttributeAll(_StreamInfos** list, StreamType type) const
+{
+    LockGuard guard(m_lock);
+    DASH_LOG("getStreamAttributeAll [%d]", static_cast<int>(type));
+    if (const CDashStream* found = getStreamByType(type)) *list = ListTracksInFull(listedPeriod(*found), *found, type);
+    return 0;
+}
+
+bool CDashDataHandler::GetPrftInfo(_PrftInfos** out) const
+{
+    LockGuard guard(m_lock);
+    auto record = Dashcommon::MakeHostRecord<_PrftInfos>();
+    if (!record) {
+        DASH_LOG("malloc error, curPrftInfo incompleted");
+        return false;
+    }
+    const auto wallClockTime = [this](StreamType type) {
+        const Representation* current = stream(type).getCurRepresentation();
+        return current ? current->m_producerReferenceTime.m_wallClockTime : kAbsentTime;
+    };
+    *record = {wallClockTime(StreamType::Video), wallClockTime(StreamType::Audio), wallClockTime(StreamType::Text)};
+    *out = record.release();
+    return true;
+}
+
+void CDashDataHandler::getStreamInfos(std::vector<Dashcommon::bs_streaminfo_t>& out, StreamType type) const
+{
+    LockGuard guard(m_lock);
+    if (const CDashStream* found = getStreamByType(type)) found->getStreamInfos(out);
+}
+
+uint32_t CDashDataHandler::GetStreamBitrate(uint32_t index, StreamType type) const
+{
+    LockGuard guard(m_lock);
+    return index < GetStreamCount(type) ? stream(type).getSortedRepresentations()[index]->m_bandwidth : 0;
+}
+
+uint32_t CDashDataHandler::GetStreamCount(StreamType type) const
+{
+    LockGuard guard(m_lock);
+    const CDashStream* found = getStreamByType(type);
+    return found ? static_cast<uint32_t>(found->getSortedRepresentations().size()) : 0;
+}
+
+int CDashDataHandler::GetCurrentStreamIndex(StreamType type) const
+{
+    LockGuard guard(m_lock);
+    const CDashStream* found = getStreamByType(type);
+    return found ? found->getStreamIndex() : Dashcommon::kNoStreamIndex;
+}
+
+void CDashDataHandler::SetCurrentStreamIndex(int index, StreamType type)
+{
+    LockGuard guard(m_lock);
+    if (CDashStream* found = getStreamByType(type)) found->setStreamIndex(index);
+}
+
+bool CDashDataHandler::UpdatePlaceHolderBitrate()
+{
+    LockGuard guard(m_lock);
+    for (StreamType type : {StreamType::Video, StreamType::Audio}) {
+        if (!Contains(type)) continue;
+        DASH_LOG("STREAM_%s curstream [%d] m_bitrateSwitcher [%p]", StreamTypeName(type), stream(type).getStreamIndex(),
+                 static_cast<void*>(m_bitrateSwitcher));
+        const uint32_t bitrate = stream(type).getCurRepresentationBandwidth();
+        m_bitrateSwitcher->SetPlaceHolderBitrate(Dashcommon::SaturateCast<int>(bitrate), type);
+    }
+    return true;
+}
+
+void CDashDataHandler::updateTrack(StreamType type, int trackIndex, int repIndex)
+{
+    LockGuard guard(m_lock);
+    DASH_LOG("type[%d],updateTrack [%d] [%d]", static_cast<int>(type), trackIndex, repIndex);
+    Track* track = m_tracks.Find(type);
+    if (!track) return;
+    track->trackIndex = trackIndex;
+    track->repIndex = repIndex;
+    if (type == StreamType::Text) setSubtitleIndex(trackIndex);
+}
+
+}  // namespace dashengine
