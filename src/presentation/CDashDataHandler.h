@@ -118,6 +118,7 @@ public:
     bool isVideoOnly() const { return containsOnly(StreamType::Video); }
     bool isAudioOnly() const { return containsOnly(StreamType::Audio); }
     bool isSubtitleOnly() const { return containsOnly(StreamType::Text); }
+    bool HasSingleStream() const { return isVideoOnly() || isAudioOnly() || isSubtitleOnly(); }
     Dashcommon::system_type_t getSystemType() const { return m_systemType; }
     void SetExSubtitlePath(const std::string& path);
     bool GetExSubtitlePath(char** out) const;

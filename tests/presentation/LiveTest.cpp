@@ -1,0 +1,299 @@
+// Joining a live presentation by the server's clock, and following it from refresh to refresh.
+#include "presentation/Presentation.h"
+#include "util/DashDatetime.h"
+
+namespace presentationtest {
+namespace {
+
+using LivePresentation = PresentationTest;
+
+std::string OpenPeriod(const std::string& sets, const std::string& attributes = "")
+{
+    return Live(attributes, InPeriod("start='PT0S'", sets));
+}
+
+TEST_F(LivePresentation, JoinsBehindTheEdgeButInsideTheWindow)
+{
+    const std::string latency = "<ServiceDescription><Latency max='3000'/></ServiceDescription>";
+    const std::tuple<const char*, std::string, int64_t> cases[] = {
+        {"", "", 54'000},
+        {"suggestedPresentationDelay='PT10S' timeShiftBufferDepth='PT60S'", "", 90'000},
+        {"suggestedPresentationDelay='PT10S'", latency, 94'000},
+        {"timeShiftBufferDepth='PT20S'", "", 82'000},
+        {"timeShiftBufferDepth='PT4S'", "", 98'000},
+        {"suggestedPresentationDelay='PT110S'", "", 0},
+    };
+    SetLiveEdge(100'000);
+    for (const auto& [attributes, children, startMs] : cases) {
+        Open(Live(attributes, children + InPeriod("start='PT0S'", Track(kVideo, "v"))));
+        EXPECT_EQ(m_handler.getSegmentTimeInMPDUs(kVideo), startMs * 1000) << attributes;
+        EXPECT_EQ(m_handler.getTimeLineStartTime(), startMs) << attributes;
+    }
+}
+
+TEST_F(LivePresentation, OnlyJoiningSubtractsTheDelay)
+{
+    SetLiveEdge(100'000);
+    Open(OpenPeriod(Track(kVideo, "v") + Track(kAudio, "a", Numbered(3000))), 70'000);
+    EXPECT_EQ(m_handler.getTimeLineStartTime(), 69'000);  // at an open, the earlier stream
+    Seek(70'000);
+    EXPECT_EQ(m_handler.getTimeLineStartTime(), 70'000);
+
+    m_handler.setReopenFlag();
+    EXPECT_EQ(m_handler.getTimeWithWallclock(), 55'000);
+    EXPECT_EQ(m_handler.getTimeWithWallclock(), 100'000);
+}
+
+TEST_F(LivePresentation, FetchesASegmentOnceItHasEndedOrWithLowLatencyBegun)
+{
+    const std::string scope = "<SupplementalProperty schemeIdUri='urn:dvb:dash:lowlatency:scope:2019' value='true'/>";
+    for (const auto& [property, dueMs] : {std::pair<std::string, int>{"", 6000}, {scope, 4000}}) {
+        SetLiveEdge(dueMs - 1);
+        Open(OpenPeriod(Track(kVideo, "v", property + Numbered()) + Track(kAudio, "a")), 4000);
+        Play();
+        EXPECT_EQ(Fetched(kAudio), "a-init");
+        SetLiveEdge(dueMs);
+        Play();
+        EXPECT_EQ(Fetched(kAudio), "a3");
+    }
+}
+
+TEST_F(LivePresentation, WaitsForItsStartAndStopsAtItsAvailabilityEnd)
+{
+    SetLiveEdge(-20'000);
+    Open(OpenPeriod(Track(kVideo, "v"), "availabilityEndTime='1970-01-01T00:16:50Z'"));
+    SetLiveEdge(-1);
+    EXPECT_EQ(Select(kVideo), "");
+    SetLiveEdge(2000);
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "v-init v1");
+    SetLiveEdge(15'000);
+    Play();
+    EXPECT_TRUE(HasEnded());
+}
+
+TEST_F(LivePresentation, TakesTheClockFromTheServerUnlessTheBroadcastGivesIt)
+{
+    EXPECT_FALSE(m_handler.checkIfTimeAligned());
+    for (const auto& [settingUs, gapSec] : {std::pair{"-1", 4000}, {"0", 0}, {"1500999999", 500}}) {
+        m_settings.UpdateSettingJson(std::string(R"({"streaming":{"L1ServerTimeUs":)") + settingUs + "}}");
+        m_handler.alignLocalWithServerTime(5000);
+        EXPECT_EQ(Dashcommon::g_timeGapWithServerSec, gapSec);
+    }
+    EXPECT_TRUE(m_handler.checkIfTimeAligned());
+}
+
+TEST_F(LivePresentation, FollowsASlidingTimelineUntilItTurnsStatic)
+{
+    SetLiveEdge(100'000);
+    Open(OpenPeriod(Track(kVideo, "v", Timeline(2))), 0);
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "v-init v0 v2000");
+    EXPECT_TRUE(m_handler.isWaitingForRefresh());
+
+    EXPECT_FALSE(Refresh("<html/>"));
+    ASSERT_TRUE(Refresh(OpenPeriod(Track(kVideo, "v", Timeline(2)))));
+    ASSERT_TRUE(Refresh(OpenPeriod(Track(kVideo, "v", Timeline(2, 2000)))));
+    EXPECT_FALSE(m_handler.isWaitingForRefresh());
+    // A refresh during a download does not complete it.
+    EXPECT_EQ(Select(kVideo), "v4000");
+    ASSERT_TRUE(Refresh(OpenPeriod(Track(kVideo, "v", Timeline(2, 4000)))));
+    Complete(kVideo);
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "v6000");
+
+    ASSERT_TRUE(Refresh(Static("mediaPresentationDuration='PT10S'", InPeriod("", Track(kVideo, "v", Timeline(5))))));
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "v8000");
+    EXPECT_TRUE(HasEnded());
+}
+
+TEST_F(LivePresentation, AStartPastTheKnownSegmentsWaitsForThem)
+{
+    SetLiveEdge(100'000);
+    for (int known : {0, 2}) {
+        Open(OpenPeriod(Track(kVideo, "v", Timeline(known))), 7000);
+        Play();
+        EXPECT_EQ(Fetched(kVideo), "");
+        EXPECT_TRUE(m_handler.isWaitingForRefresh());
+        ASSERT_TRUE(Refresh(OpenPeriod(Track(kVideo, "v", Timeline(5)))));
+        Play();
+        EXPECT_EQ(Fetched(kVideo), "v-init v6000 v8000");
+    }
+}
+
+TEST_F(LivePresentation, ATimelineThatStopsGrowingEnds)
+{
+    const std::string longSegments = Track(kVideo, "v", Timeline(1, 0, 10'000));
+    const std::pair<std::string, int> cases[] = {
+        {OpenPeriod(longSegments), 14},                                          // 25 s
+        {OpenPeriod(Track(kVideo, "v", Timeline(1))), 10},                       // eight segments
+        {Live("", InPeriod("start='PT0S' duration='PT10S'", longSegments)), 4},  // no next Period
+        {OpenPeriod(longSegments, "mediaPresentationDuration='PT10S'"), 0},
+        {OpenPeriod(longSegments, "mediaPresentationDuration='PT11S'"), 14},
+    };
+    SetLiveEdge(100'000);
+    for (const auto& [mpd, expected] : cases) {
+        Open(mpd, 0);
+        Play();
+        int refreshes = 0;
+        while (!HasEnded() && refreshes < 100) refreshes += Refresh(mpd) ? 1 : 100;
+        EXPECT_EQ(refreshes, expected) << mpd;
+    }
+}
+
+TEST_F(LivePresentation, APeriodAnnouncedEarlyDoesNotCutTheTimelineShort)
+{
+    const auto mpd = [](int videoSegments) {
+        return Live(
+            "", InPeriod("start='PT0S'", Track(kVideo, "v", Timeline(videoSegments)) + Track(kText, "t", Timeline(1))) +
+                    InPeriod("start='PT6S'", Track(kVideo, "w", Timeline(1)) + Track(kText, "u", Timeline(1))));
+    };
+    SetLiveEdge(4000);
+    Open(mpd(2), 0);
+    Play();
+    SetLiveEdge(6000);
+    ASSERT_TRUE(Refresh(mpd(3)));
+    Play();
+    // The subtitles never fill the Period, which shows once it is well over.
+    SetLiveEdge(8000);
+    ASSERT_TRUE(Refresh(mpd(3)));
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "v-init v0 v2000 v4000 w-init w0");
+    EXPECT_EQ(Fetched(kText), "t-init t0 u-init u0");
+}
+
+TEST_F(LivePresentation, StreamsThatWaitAtAPeriodsEndGoOnWhereARefreshSays)
+{
+    const auto first = [](const std::string& duration) {
+        return InPeriod("start='PT0S' duration='" + duration + "'",
+                        Track(kVideo, "v") + Track(kText, "t", Numbered(6000)));
+    };
+    const std::string second = InPeriod("start='PT6S' duration='PT2S'", Track(kVideo, "w") + Track(kText, "u"));
+    SetLiveEdge(100'000);
+    Open(Live("", first("PT3S")), 0);
+    for (const std::string& periods : {first("PT3S"), first("PT6S"), first("PT6S") + second, second}) {
+        Play();
+        EXPECT_TRUE(m_handler.isWaitingForRefresh());
+        ASSERT_TRUE(Refresh(Live("", periods)));
+    }
+    EXPECT_EQ(Fetched(kVideo), "v-init v1 v2 v-init v3 w-init w1");
+    EXPECT_EQ(Fetched(kText), "t-init t1 u-init u1");
+    EXPECT_FALSE(HasEnded());
+
+    ASSERT_TRUE(Refresh(Live("mediaPresentationDuration='PT8S'", second)));
+    EXPECT_TRUE(HasEnded());
+}
+
+TEST_F(LivePresentation, ARefreshCanWithdrawTheSegmentInFlight)
+{
+    SetLiveEdge(8000);
+    Open(OpenPeriod(Track(kVideo, "v")), 4000);
+    Select(kVideo);
+    Complete(kVideo);
+    EXPECT_EQ(Select(kVideo), "v3");
+    EXPECT_FALSE(m_handler.isSegmentWithdrawn(kVideo));
+
+    ASSERT_TRUE(
+        Refresh(Live("", InPeriod("start='PT0S'", Track(kVideo, "v")) + InPeriod("start='PT4S'", Track(kVideo, "w")))));
+    EXPECT_TRUE(m_handler.isSegmentWithdrawn(kVideo));
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "w-init w1 w2");
+    EXPECT_EQ(m_periodChanges, 1);
+}
+
+TEST_F(LivePresentation, ARepresentationThatGoesIsReplacedWithinItsTrack)
+{
+    const auto mpd = [](const std::string& representations) {
+        return OpenPeriod(Track(kAudio, "other") + Set(kAudio, representations, "id='2'"));
+    };
+    SetLiveEdge(100'000);
+    ASSERT_TRUE(Load(mpd(Rep("a", 1, Timeline(1)) + Rep("b", 2, Timeline(1)))));
+    m_handler.updateTrack(kAudio, 1, 0);
+    m_handler.setResumeFlag();
+    Seek(0);
+
+    EXPECT_EQ(Select(kAudio), "a-init");
+    ASSERT_TRUE(Refresh(mpd(Rep("b", 2, Timeline(1)))));
+    Complete(kAudio);
+    EXPECT_EQ(Select(kAudio), "b-init");
+    Complete(kAudio);
+
+    EXPECT_EQ(Select(kAudio), "b0");
+    ASSERT_TRUE(Refresh(mpd(Rep("c", 3, Timeline(2)))));
+    Complete(kAudio);
+    Play();
+    EXPECT_EQ(Fetched(kAudio), "c-init c2000");
+}
+
+TEST_F(LivePresentation, ARefreshKeepsTheBitrateLimitsAndTheInitialisation)
+{
+    const std::string mpd = OpenPeriod(Set(kVideo, Numbered() + Rep("lo", 100) + Rep("mid", 200) + Rep("hi", 300)));
+    m_switcher.SetBitrateLimit({}, {{200, 300}});
+    SetLiveEdge(2000);
+    Open(mpd, 0);
+    Play();
+    Events();
+    ASSERT_TRUE(Refresh(mpd));
+    SetLiveEdge(4000);
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "mid-init mid1 mid2");
+    EXPECT_EQ(m_handler.GetStreamCount(kVideo), 2u);
+    EXPECT_THAT(Events({EVENT_VARIANT_INFO}), testing::IsEmpty());
+}
+
+TEST_F(LivePresentation, OnlyALostPeriodMakesTheStreamsRejoinTheEdge)
+{
+    const std::string playing = InPeriod("start='PT10S'", Track(kVideo, "v"));
+    SetLiveEdge(14'000);
+    Open(Live("suggestedPresentationDelay='PT4S'", playing));
+    Play();
+
+    // The merge replaces every Period, but ours is among the new ones.
+    ASSERT_TRUE(Refresh(Live("", InPeriod("start='PT0S'", Track(kVideo, "old")) + playing)));
+    SetLiveEdge(16'000);
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "v-init v1 v2 v3");
+
+    SetLiveEdge(25'000);
+    EXPECT_EQ(Select(kVideo), "v4");
+    ASSERT_TRUE(Refresh(Live("", InPeriod("start='PT5S'", Track(kVideo, "w")))));
+    Complete(kVideo);
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "w-init w9 w10");
+}
+
+TEST_F(LivePresentation, AStreamThatIsAPeriodAheadIsNotWaitedForTwice)
+{
+    const auto period = [](const std::string& timing, const std::string& video, const std::string& audio) {
+        return InPeriod(timing, Track(kVideo, video) + Track(kAudio, audio));
+    };
+    const std::string first = period("start='PT0S' duration='PT2S'", "v", "a");
+    const std::string last = period("start='PT4S'", "x", "c");
+    SetLiveEdge(6000);
+    Open(Live("", first + last), 0);
+    for (const char* expected : {"v-init", "v1"}) {
+        EXPECT_EQ(Select(kVideo), expected);
+        Complete(kVideo);
+    }
+    ASSERT_TRUE(Refresh(Live("", first + period("start='PT2S'", "w", "b") + last)));
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "x-init x1");
+    EXPECT_EQ(Fetched(kAudio), "a-init a1 b-init b1 c-init c1");
+}
+
+TEST_F(LivePresentation, AnEndedStreamStaysEnded)
+{
+    SetLiveEdge(100'000);
+    Open(Live("", InPeriod("start='PT0S'", Track(kVideo, "v")) + InPeriod("start='PT2S'", Track(kVideo, "w"))), 0);
+    Select(kVideo);
+    Complete(kVideo);
+    EXPECT_EQ(Select(kVideo), "v1");
+    m_handler.setEndOfStream(kVideo);
+    Complete(kVideo);
+    EXPECT_TRUE(HasEnded());
+    EXPECT_EQ(m_handler.checkPeriodEndStatus(), dashengine::PeriodEndStatus::All);
+}
+
+}  // namespace
+}  // namespace presentationtest
