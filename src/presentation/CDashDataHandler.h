@@ -313,7 +313,7 @@ private:
     bool parseManifest(MpdContainer& container, const std::string& mpdUrl,
                        const Dashcommon::IArrayBuffer* buffer) const;
 
-    // The rest needs m_lock.
+    // The rest are called with m_lock held.
     CDashStream& stream(StreamType type) const { return *m_tracks[type].stream; }
 
     const Period* listedPeriod(const CDashStream& of) const;

@@ -159,7 +159,9 @@ private:
     bool moveOn(bool afterReload);
     bool passLastSegment(bool afterReload);
     bool mayTimelineGrow() const;
+    bool wasFetchedAfter(int64_t timeMs) const;
     bool hasTimelineEnded(bool afterReload) const;
+    void endTimeline();
 
     MpdContainer* m_mpdContainer;
     StreamType m_streamType;

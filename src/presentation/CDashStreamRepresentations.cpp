@@ -88,10 +88,9 @@ RepresentationList CDashStream::sortedByBandwidth(RepresentationList representat
 
 void CDashStream::locateRepresentation(int representationIndex)
 {
-    // The host may answer an announcement with new limits, or with a query: announce before anything changes.
-    announceVariants();
     listRepresentations();
     setCurRepresentation(representationIndex);
+    announceVariants();  // last, since the host may answer it with a query
 }
 
 void CDashStream::announceVariants() const
@@ -186,9 +185,8 @@ void CDashStream::onRepresentationTainted()
         return;
     }
     if (m_pCurRepresentation) DASH_LOG("representation removed, need setup stream");
-    setCurRepresentation(kDefaultChoice);
     m_switchPending = true;
-    announceVariants();
+    locateRepresentation(kDefaultChoice);
 }
 
 // Lets the requests follow the current Representation, from the same time on. One that a refresh has merely replaced
@@ -197,6 +195,8 @@ void CDashStream::adoptRepresentation()
 {
     if (std::exchange(m_switchPending, false)) m_initializationPending = true;
     if (m_playing == m_pCurRepresentation) return;
+    // The Period's end may have moved since the position was last read.
+    takeSegment(m_segmentNumIndex);
     m_playing = m_pCurRepresentation;
     if (m_pendingSeekTimeUs != kAbsentTime) return;
 

@@ -161,16 +161,13 @@ bool CDashStream::passLastSegment(bool afterReload)
         return true;
     }
     if (isLastPeriod && hasTimelineEnded(afterReload)) {
-        m_endOfStream = true;
-        DASH_LOG("LIVE with @mediaPresentationDuration %" PRId64 " segmentEndTimeUs %" PRId64 " m_durationMs %" PRId64
-                 " segmentEndTimeInPerdiodUS %" PRId64 " m_minimumUpdatePeriod %" PRId64
-                 " m_mpdReloadCount %d maxSegmentDuration %" PRId64 " CDashStream EOS[%d]",
-                 m_mpdContainer->m_mediaPresentationDuration, getSegmentTimeInMPDUs(), m_pCurPeriod->m_duration,
-                 m_segmentTimeUs, m_mpdContainer->m_minimumUpdatePeriod, m_mpdReloadCount,
-                 Dashcommon::SaturateCast<int64_t>(m_playing->getMaxSegmentDuration()), static_cast<int>(m_streamType));
+        endTimeline();
         return true;
     }
-    if (afterReload && m_mpdReloadCount < INT32_MAX) ++m_mpdReloadCount;
+    // A timeline is not late with a segment whose time has not come, as before the presentation starts.
+    if (afterReload && wasFetchedAfter(getSegmentTimeInMPDUs() / kUsPerMs) && m_mpdReloadCount < INT32_MAX) {
+        ++m_mpdReloadCount;
+    }
     DASH_LOG("Debug:Don't download any more segment, until MPD reload m_mpdReloadCount %d", m_mpdReloadCount);
     return false;
 }
@@ -181,9 +178,14 @@ bool CDashStream::mayTimelineGrow() const
     if (m_mpdContainer->m_minimumUpdatePeriod == kAbsentTime || !m_pCurPeriod->m_inCurrentMpd) return false;
     if (m_pCurPeriod->m_duration == kAbsentTime) return true;
     if (!isInPeriod(SaturatingAdd(m_segmentTimeUs, kBoundaryToleranceUs))) return false;
+    return !wasFetchedAfter(SaturatingAdd(m_pCurPeriod->endMs(), kPublishingDelayMs));
+}
 
+// Whether the latest manifest is from no earlier than this time on the MPD timeline.
+bool CDashStream::wasFetchedAfter(int64_t timeMs) const
+{
     const int64_t startMs = SaturatingMul(m_mpdContainer->getAvailabilityStartTimeSec(), Dashcommon::kMsPerSecond);
-    return m_mpdFetchTimeMs < SaturatingAdd(SaturatingAdd(startMs, m_pCurPeriod->endMs()), kPublishingDelayMs);
+    return m_mpdFetchTimeMs >= SaturatingAdd(startMs, timeMs);
 }
 
 bool CDashStream::hasTimelineEnded(bool afterReload) const
@@ -202,6 +204,17 @@ bool CDashStream::hasTimelineEnded(bool afterReload) const
     const auto longestSegmentMs = Dashcommon::SaturateCast<int64_t>(m_playing->getMaxSegmentDuration());
     return silenceMs > kLongestSilenceMs ||
            (longestSegmentMs > 0 && silenceMs > SaturatingMul(longestSegmentMs, kLongestSilenceInSegments));
+}
+
+void CDashStream::endTimeline()
+{
+    m_endOfStream = true;
+    DASH_LOG("LIVE with @mediaPresentationDuration %" PRId64 " segmentEndTimeUs %" PRId64 " m_durationMs %" PRId64
+             " segmentEndTimeInPerdiodUS %" PRId64 " m_minimumUpdatePeriod %" PRId64
+             " m_mpdReloadCount %d maxSegmentDuration %" PRId64 " CDashStream EOS[%d]",
+             m_mpdContainer->m_mediaPresentationDuration, getSegmentTimeInMPDUs(), m_pCurPeriod->m_duration,
+             m_segmentTimeUs, m_mpdContainer->m_minimumUpdatePeriod, m_mpdReloadCount,
+             Dashcommon::SaturateCast<int64_t>(m_playing->getMaxSegmentDuration()), static_cast<int>(m_streamType));
 }
 
 }  // namespace dashengine

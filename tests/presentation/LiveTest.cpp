@@ -142,6 +142,32 @@ TEST_F(LivePresentation, ATimelineThatStopsGrowingEnds)
     }
 }
 
+TEST_F(LivePresentation, ATimelineThatHasNotBegunDoesNotEnd)
+{
+    const std::string mpd = OpenPeriod(Track(kVideo, "v", Timeline(0)));
+    SetLiveEdge(-60'000);
+    Open(mpd);
+    for (int64_t edgeMs = -58'000; edgeMs <= 0; edgeMs += 2000) {
+        SetLiveEdge(edgeMs);
+        ASSERT_TRUE(Refresh(mpd));
+    }
+    SetLiveEdge(2000);
+    ASSERT_TRUE(Refresh(OpenPeriod(Track(kVideo, "v", Timeline(1)))));
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "v-init v0");
+}
+
+TEST_F(LivePresentation, AShortLastSegmentSurvivesTheRefreshThatEndsThePresentation)
+{
+    SetLiveEdge(2000);
+    Open(OpenPeriod(Track(kVideo, "v")), 0);
+    Play();
+    ASSERT_TRUE(Refresh(Static("mediaPresentationDuration='PT2.05S'", InPeriod("", Track(kVideo, "v")))));
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "v-init v1 v2");
+    EXPECT_TRUE(HasEnded());
+}
+
 TEST_F(LivePresentation, APeriodAnnouncedEarlyDoesNotCutTheTimelineShort)
 {
     const auto mpd = [](int videoSegments) {
