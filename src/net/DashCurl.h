@@ -54,6 +54,7 @@ public:
     void* GetData(UnitObject* unit) override;
     void* SetData(UnitObject* unit, void* user) override;
     bool IsIdle() override;
+    bool HasFreeSlot() override;
     unsigned GetRequestKey() override { return m_requestKey; }
     uint64_t GetPos(UnitObject* unit) override;
     uint64_t GetSize(UnitObject* unit);

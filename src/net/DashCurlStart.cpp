@@ -158,6 +158,12 @@ TransferSlot* Curl::ChooseSlot(int hostIndex)
     return ofAnotherHost;
 }
 
+bool Curl::HasFreeSlot()
+{
+    const Guard guard(m_lock);
+    return ChooseSlot(TransferSlot::kNeverUsed) != nullptr;
+}
+
 // The record that has served this URL, or else the one that has gone unused for longest.
 unsigned Curl::ChooseSharedRecord(const std::string& url) const
 {

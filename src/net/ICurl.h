@@ -99,6 +99,8 @@ public:
     virtual void* GetData(UnitObject* unit) = 0;
     virtual void* SetData(UnitObject* unit, void* user) = 0;  // answers the previous value
     virtual bool IsIdle() = 0;
+    // Tells a start that was refused for now from one that never can begin.
+    virtual bool HasFreeSlot() = 0;
     virtual unsigned GetRequestKey() = 0;
     virtual uint64_t GetPos(UnitObject* unit) = 0;
 
