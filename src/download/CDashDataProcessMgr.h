@@ -1,0 +1,181 @@
+// The pipeline between the engine object and the download and processing stages: the engine's state, the step that
+// the engine thread runs, open and seek, and the transport's callbacks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "download/CDashDownLoadMgr.h"
+#include "download/CDashProcessDownloadData.h"
+#include "download/OpenText.h"
+#include "download/TrackChoice.h"
+#include "media/IOutputSource.h"
+#include "net/ICurl.h"
+#include "util/DashMutex.h"
+#include "util/HostMemory.h"
+
+namespace dashengine {
+
+enum EngineState : int {
+    STATE_INIT = 0,
+    STATE_ERROR = 1,
+    STATE_OPENING = 2,
+    STATE_STOP = 3,  // the manifest is loaded and nothing plays yet, or every stream has finished
+    STATE_PLAY = 4,
+    STATE_SLEEP = 5,  // the output is full and the transfers are paused
+};
+
+// The process lock is held through each step, open, seek and release, and a step may sleep under it before a retry.
+// The state tests, queries and setters never take it, so any thread may call them at any time, as may an event
+// callback.
+class CDashDataProcessMgr final : public Dashcommon::ICurlCB, public IOutputSource {
+public:
+    ~CDashDataProcessMgr() override { Quit(); }
+
+    // All are borrowed.
+    void Init(Dashcommon::CPlayerSupport* playerSupport, Dashcommon::ICurl* curl, CDashDataHandler* dataHandler,
+              Dashcommon::IBandwidthPredictor* predictor, Dashcommon::IBitrateSwitcher* switcher,
+              CDashOutputManager* outputMgr, CDashReportingHandler* reportingHandler, DashSettingMgr* settingMgr);
+    Dashcommon::ICurlCB* GetCurlCB() { return this; }
+    // The engine's and the transport's threads have ended.
+    void Quit();
+
+    // False when the text is refused. Otherwise the open ends in STATE_STOP or STATE_ERROR.
+    bool Open(const std::string& url);
+    // 0 or kErrFail.
+    int seekAndPlay(float speed, int64_t targetMs, int trackType, int trackIndex, int repIndex);
+    bool Play();
+    void doProcess();
+    void ReleaseResource();
+    void Close();
+
+    bool IsOpening() const { return m_state == STATE_OPENING; }
+    bool IsOpen() const;  // also in STATE_ERROR
+    bool IsPlay() const { return m_state == STATE_PLAY; }
+    bool IsStop() const { return m_state == STATE_STOP; }
+    bool IsSleep() const { return m_state == STATE_SLEEP; }
+    bool IsError() const { return m_state == STATE_ERROR; }
+    bool IsPlaying() const;  // STATE_PLAY or STATE_SLEEP
+    int GetLastError() const { return m_lastError; }
+    void PrintCurrentState() const;
+
+    // These need the process lock. Only an open or a seek leaves STATE_ERROR.
+    void StateOpen();
+    void StateError(int code);
+    void StateStop();
+    bool Sleep(const Dashcommon::IArrayBuffer* ring);
+    bool Wake(const Dashcommon::IArrayBuffer* ring);
+    void SetComplete() { m_processDownloadData->SetComplete(); }
+    bool IsComplete() const { return m_processDownloadData->IsComplete(); }
+
+    void LockProcess() { m_processLock.Lock(); }
+    void UnlockProcess() { m_processLock.Unlock(); }
+
+    // Times are milliseconds. The queries always answer true.
+    bool GetDuration(int64_t* ms) const;
+    bool GetDownloadBufferDuration(int64_t* ms) const;
+    bool GetMaxSegmentDuration(uint32_t* ms) const;
+    bool GetMaxPlayoutRate(double* rate) const;
+    bool GetTimeShiftBufferDepth(int64_t* ms) const;
+    int GetPlaySpeed() const { return 1; }
+    void SetDurationInfo(int64_t ms);
+
+    // 0, or kErrNoMatchingBitrate and no change.
+    int SetInitialBitrates(uint32_t bitrate);
+    int SetBitrates(uint32_t bitrate);
+    bool SetAdaptiveBitrates();
+
+    // The languages count at the first seek only.
+    bool setPreferredLang(const char* language) { return setPreference(&Preferences::audioLang, language); }
+    bool setPreferredSubtitleMainLang(const char* language)
+    {
+        return setPreference(&Preferences::subtitleMainLang, language);
+    }
+    bool setPreferredSubtitleSubLang(const char* language)
+    {
+        return setPreference(&Preferences::subtitleSubLang, language);
+    }
+    bool setAppId(const char* appId) { return setPreference(&Preferences::appId, appId); }
+
+    // Without effect: tracks are chosen through seekAndPlay.
+    bool SetVideoStreamInitFlag(bool /*flag*/) { return true; }
+    bool GetNumAudioTrack(uint32_t* /*count*/) const { return true; }
+    bool GetAudioTrackInfo(uint32_t /*index*/, std::string& /*language*/) const { return true; }
+    bool SetAudioTrack(uint32_t /*index*/) { return true; }
+    bool SetAudioChannelConfig(const std::string& /*config*/) { return false; }
+    bool SetAudioChannelConfig(uint32_t /*config*/) { return false; }
+
+    int OnPrepare(Dashcommon::UnitObject* unit) override;
+    int OnTransfer(Dashcommon::UnitObject* unit, int code, const unsigned char* data, unsigned size) override;
+    void OnRedirect(Dashcommon::UnitObject* unit, const std::string& url) override;
+    void onTiming(long long serverDate) override;
+
+    bool IsStreamFinished(StreamType type) override { return m_streamFinished[type]; }
+    void RequestWake() override { m_wakeRequested = true; }
+
+private:
+    struct Preferences {
+        bool IsHbbTvApp() const;
+
+        std::string audioLang;
+        std::string subtitleMainLang;
+        std::string subtitleSubLang;
+        std::string appId;
+    };
+
+    struct Preselections {
+        Dashcommon::HostPtr<_PreselectionInfos> infos;
+        uint32_t count = 0;
+    };
+
+    bool setPreference(std::string Preferences::*field, const char* value);
+    Preferences preferences() const;
+    void setState(EngineState state, int lastError);
+    void stopPipeline();
+
+    bool ResolveURL(const PreparedOpenText& prepared);
+    void applyOptions(const OpenOptions& options);
+
+    void chooseTracks(int64_t targetMs, TrackRequest request);
+    bool CheckAndApplyAudioDescription(const Period* period, const TrackRequest& request);
+    void applyAudioPreference(const Period* period, int64_t targetMs, const std::string& language,
+                              TrackRequest& request, Preselections& preselections);
+    int64_t applyStartAnchor(int64_t targetMs);
+    void applySpeed(float speed);
+
+    bool canFeed(StreamType type) const;
+    int feed(Segment_t& segment);
+    void openStartTimeGate();
+    void publishFinishedStreams();
+
+    Dashcommon::CPlayerSupport* m_playerSupport = nullptr;
+    Dashcommon::ICurl* m_curl = nullptr;
+    CDashDataHandler* m_dataHandler = nullptr;
+    Dashcommon::IBandwidthPredictor* m_predictor = nullptr;
+    Dashcommon::IBitrateSwitcher* m_switcher = nullptr;
+    CDashOutputManager* m_outputMgr = nullptr;
+    DashSettingMgr* m_settingMgr = nullptr;
+
+    std::unique_ptr<CDashProcessDownloadData> m_processDownloadData;
+    std::unique_ptr<CDashDownLoadMgr> m_downloadMgr;
+
+    std::atomic<EngineState> m_state{STATE_INIT};
+    std::atomic<int> m_lastError{kErrNone};
+    std::atomic<int64_t> m_duration{0};
+    PerType<std::atomic<bool>> m_streamFinished;
+    std::atomic<bool> m_wakeRequested{false};
+
+    Dashcommon::RecursiveMutex m_processLock;
+    bool m_presentationLoaded = false;
+    std::string m_mpdAnchorPeriodID;
+    int64_t m_mpdAnchorTime = kAbsentTime;
+    bool m_trackPreferenceApplied = false;
+    bool m_preselectionInfoPosted = false;
+
+    mutable Dashcommon::Mutex m_preferenceLock;  // no other lock is taken inside it
+    Preferences m_preferences;
+};
+
+}  // namespace dashengine

@@ -1,0 +1,105 @@
+// One step of the pipeline, which the engine thread runs in every pass.
+#include <algorithm>
+
+#include "download/CDashDataProcessMgr.h"
+#include "presentation/CDashDataHandler.h"
+#include "util/DashLog.h"
+
+using namespace Dashcommon;
+
+namespace dashengine {
+
+void CDashDataProcessMgr::doProcess()
+{
+    const LockGuard guard(m_processLock);
+    int result = kProcessOk;
+    std::string serviceLocation;
+    std::string segmentUrl;
+
+    if (IsPlaying()) {
+        m_processDownloadData->checkPauseStatus();
+        if (m_wakeRequested.exchange(false)) Wake(nullptr);
+
+        for (StreamType type : kVideoAudioText) {
+            if (m_dataHandler->isEndOfStream(type)) m_processDownloadData->setCompleteFlag(type);
+            if (result == kProcessInvalidBox || !canFeed(type)) continue;
+
+            Segment_t& segment = *m_downloadMgr->getCurrentSegment(type);
+            result = feed(segment);
+            serviceLocation = BaseURLType::getChosenServiceLocation(segment.baseUrls);
+            segmentUrl = segment.segmenturl;
+        }
+        openStartTimeGate();
+    }
+
+    // In every state: this is also how an open gets on, and how the reports of an error are collected.
+    m_downloadMgr->processComplete(result, serviceLocation, segmentUrl);
+    if (!IsPlaying()) return;
+
+    m_downloadMgr->DoStreamSync();
+    m_downloadMgr->probeAndDownload();
+    m_downloadMgr->checkHeartbeatAndUpdateMPD();
+
+    publishFinishedStreams();
+    if (m_dataHandler->getSystemType() == system_type_t::IsoBmff) m_processDownloadData->CheckProcessCompleteMP4();
+}
+
+bool CDashDataProcessMgr::canFeed(StreamType type) const
+{
+    return m_downloadMgr->getCurrentSegment(type) && !m_processDownloadData->IsDrained(type) &&
+           m_dataHandler->getStreamState(type) != STREAM_STATE_MOOFPARSED;
+}
+
+// Processes all that the input holds and the output takes, or as far as the start-time gate.
+int CDashDataProcessMgr::feed(Segment_t& segment)
+{
+    const StreamType type = segment.streamType;
+    DASH_LOG("new segment url processinput [%s] [%s]", MaskSecrets(segment.segmenturl).c_str(),
+             segment.downloadingRange.c_str());
+    int result = kProcessOk;
+    while ((result = m_processDownloadData->ProcessInput(&segment)) == kProcessSampleTableReady) {
+        if (!m_dataHandler->IsInited(type)) m_dataHandler->SetMoofEndFlag(type, true);
+        if (m_dataHandler->getStreamState(type) != STREAM_STATE_MOOFWAITING) continue;
+
+        DASH_LOG("[DASH TIME] setStreamState to be STREAM_STATE_MOOFPARSED for stream type %d", static_cast<int>(type));
+        m_dataHandler->setStreamState(type, STREAM_STATE_MOOFPARSED);
+        break;
+    }
+    return result;
+}
+
+// After a seek and in a new Period, each stream waits at its first fragment until all have a common start time.
+void CDashDataProcessMgr::openStartTimeGate()
+{
+    if (m_dataHandler->getStreamState() >= STREAM_STATE_SETFRAGTIME) return;
+
+    bool anyWaits = false;
+    for (StreamType type : kVideoAudioText) {
+        if (!m_dataHandler->Contains(type)) continue;
+        const StreamState state = m_dataHandler->getStreamState(type);
+        const bool canStillArrive = m_downloadMgr->isInPeriod(type) || !m_downloadMgr->IsSettled(type);
+        if (state < STREAM_STATE_MOOFPARSED && canStillArrive) return;
+        anyWaits |= state == STREAM_STATE_MOOFPARSED;
+    }
+    if (!anyWaits) return;
+
+    DASH_LOG("[DASH TIME] Start to get and set m_fragStartTime & m_segmentStartTime");
+    uint64_t fragStartTimeNs = 0;
+    uint64_t segmentStartTimeNs = 0;
+    m_dataHandler->getFragTime(&fragStartTimeNs, &segmentStartTimeNs, m_downloadMgr->isNewPeriodStart());
+    m_dataHandler->setFragTime(fragStartTimeNs, segmentStartTimeNs);
+    m_downloadMgr->resetNewPeriodStart();
+}
+
+// The host's pull reads these in place of the pipeline's own state, whose lock it must never wait for.
+void CDashDataProcessMgr::publishFinishedStreams()
+{
+    // A live manifest without any stream may still get some.
+    const bool awaitsStreams =
+        m_dataHandler->isLive() && std::none_of(kAudioVideoText.begin(), kAudioVideoText.end(),
+                                                [this](StreamType type) { return m_dataHandler->Contains(type); });
+    for (StreamType type : kAudioVideoText)
+        m_streamFinished[type] = !awaitsStreams && m_dataHandler->isEndOfStream(type) && m_downloadMgr->IsSettled(type);
+}
+
+}  // namespace dashengine

@@ -1,0 +1,243 @@
+// Finishing an open (manifest, server clock, xlinks) and keeping a live manifest current.
+#include <cstdlib>
+
+#include "download/CDashDataProcessMgr.h"
+#include "download/CDashDownLoadMgr.h"
+#include "presentation/CDashDataHandler.h"
+#include "util/DashDatetime.h"
+#include "util/DashLog.h"
+
+using namespace Dashcommon;
+
+namespace dashengine {
+namespace {
+
+constexpr int64_t kMaxClockDriftSec = 5;
+
+// Without a heartbeat, refreshes are asked for by messages in segments, and those cannot come while we wait for one.
+constexpr int64_t kOverdueRefreshMs = 10000;
+
+}  // namespace
+
+int CDashDownLoadMgr::onFirstManifest()
+{
+    DASH_LOG("ID_MPD download completed");
+    const int code = onMPDLoaded();
+    if (m_pDataHandler->isLive()) armHeartbeat();
+    m_mpdText = m_pProcessDownloadData->Document(ID_MPD)->GetString();
+    return code;
+}
+
+int CDashDownLoadMgr::onMPDLoaded()
+{
+    DASH_LOG("ENTER");
+    const bool parsed =
+        m_pDataHandler->loadMPD(m_pDataHandler->getMpdBaseUrl(), m_pProcessDownloadData->Document(ID_MPD));
+    if (parsed) {
+        if (m_pDataHandler->checkIfUTCTimingContained()) getUTCTimeFromRemote(/*reload=*/false);
+        getXlinkFromRemote();
+        afterExternalResourceLoaded();
+    }
+    const int code = parsed ? kErrNone : kErrMpdParseFail;
+    DASH_LOG("END [%d]", code);
+    return code;
+}
+
+void CDashDownLoadMgr::afterExternalResourceLoaded()
+{
+    for (DownloadId id : {ID_TIMING_HEAD, ID_TIMING_XSDATE, ID_XLINK})
+        if (m_pProcessDownloadData->IsInFlight(id)) return;
+
+    DASH_LOG("everything is loaded, state open");
+    if (!m_pDataHandler->mpdPostProcess() && m_pDataProcessMgr->IsOpening()) return failEngine(kErrMpdParseFail);
+
+    std::vector<MpdMetricsType> metrics;
+    m_pDataHandler->getMpdMetrics(metrics);
+    m_pDataProcessMgr->SetDurationInfo(m_pDataHandler->getTotalDuration());
+    m_pDataHandler->getStreamGlobalInfo();
+    m_pProcessDownloadData->DynamicMemoryIfNeed();
+    m_pReportingHandler->init(metrics, this);
+    m_pDataProcessMgr->StateOpen();
+}
+
+// The open goes on without it: by the local clock, or without the linked element.
+void CDashDownLoadMgr::onOpenResourceFailed(DownloadId id)
+{
+    if (!m_pDataProcessMgr->IsOpening()) return;
+    if (id == ID_XLINK) {
+        DASH_LOG("ID_XLINK not found");
+        m_pDataHandler->forceEraseTheFailLink();
+        getXlinkFromRemote();
+    }
+    DASH_LOG("afterExternalResourceLoaded");
+    afterExternalResourceLoaded();
+}
+
+// Requests the first pending xlink that can be requested.
+void CDashDownLoadMgr::getXlinkFromRemote()
+{
+    while (m_pDataHandler->checkIfXlinkContained()) {
+        std::string url;
+        m_pDataHandler->getXlinkURL(url);
+        DASH_LOG("url [%s]", MaskSecrets(url).c_str());
+        if (beginRequest(ID_XLINK, url)) return;
+        m_pDataHandler->forceEraseTheFailLink();
+    }
+}
+
+void CDashDownLoadMgr::onXlinkLoaded()
+{
+    m_pDataHandler->loadXlink(m_pProcessDownloadData->Document(ID_XLINK)->GetString());
+    getXlinkFromRemote();
+    afterExternalResourceLoaded();
+}
+
+void CDashDownLoadMgr::getUTCTimeFromRemote(bool reload)
+{
+    EUTCTimingType type = EUTCTimingType::NotSupported;
+    std::string value;
+    m_pDataHandler->getUTCTimingInfo(type, value);
+    DASH_LOG("type [%d] url [%s]", static_cast<int>(type), MaskSecrets(value).c_str());
+
+    bool requested = false;
+    if (type == EUTCTimingType::HttpHead) {
+        requested = beginRequest(reload ? ID_TIMING_HEAD_RELOAD : ID_TIMING_HEAD, value, kTiming | kHead);
+    } else if (type == EUTCTimingType::HttpXsDate || type == EUTCTimingType::HttpIso) {
+        requested = beginRequest(reload ? ID_TIMING_XSDATE_RELOAD : ID_TIMING_XSDATE, value);
+    } else if (type == EUTCTimingType::Direct) {
+        alignClockWith(value);
+    }
+    if (reload && !requested) checkClockDrift();
+}
+
+void CDashDownLoadMgr::onXSDateLoaded()
+{
+    alignClockWith(m_pProcessDownloadData->Document(ID_TIMING_XSDATE)->GetString());
+    afterExternalResourceLoaded();
+}
+
+void CDashDownLoadMgr::onXSDateReloaded()
+{
+    DASH_LOG("before update [%" PRId64 "]", g_timeGapWithServerSec.load());
+    alignClockWith(m_pProcessDownloadData->Document(ID_TIMING_XSDATE_RELOAD)->GetString());
+    DASH_LOG("after update [%" PRId64 "]", g_timeGapWithServerSec.load());
+    checkClockDrift();
+}
+
+void CDashDownLoadMgr::alignClockWith(const std::string& dateTime)
+{
+    DASH_LOG("xsdate [%s]", dateTime.c_str());
+    const int64_t serverMs = has_parseIsoDatetimeString(dateTime);
+    if (serverMs > 0) {
+        m_pDataHandler->alignLocalWithServerTime(serverMs / kMsPerSecond);
+    } else {
+        DASH_LOG("invalid xsdate response");
+    }
+}
+
+// After a jump the position is worthless, and downloading stays off until the host seeks.
+void CDashDownLoadMgr::checkClockDrift()
+{
+    const int64_t serverTime = getServerTimeSec();
+    DASH_LOG("newServerTime %" PRId64, serverTime);
+    if (std::llabs(serverTime - m_oldServerTime) <= kMaxClockDriftSec) return enableDownload();
+
+    DASH_LOG("live case, server time updated");
+    m_pPlayerSupport->OnEvent(EVENT_LIVE_TIME_UPDATE, 0, kAbsentTime, nullptr);
+}
+
+void CDashDownLoadMgr::armHeartbeat()
+{
+    const int64_t intervalMs = m_pDataHandler->getMpdUpdatePeriod();
+    DASH_LOG("setInterval is %" PRId64, intervalMs);
+    if (!m_pDataHandler->ifDashSpecificEventContained()) m_mpdHeartBeatTimer.setHeartBeatInterval(intervalMs);
+}
+
+void CDashDownLoadMgr::checkHeartbeatAndUpdateMPD()
+{
+    if (!m_pDataProcessMgr->IsPlaying() || !m_pDataHandler->isLive()) return;
+
+    const bool overdue =
+        !m_mpdHeartBeatTimer.checkIfEnabled() && (!m_downloadEnabled || m_pDataHandler->isWaitingForRefresh());
+    m_overdueRefreshTimer.setHeartBeatInterval(overdue ? kOverdueRefreshMs : DashSimpleHeartBeatTimer::kDisabled);
+    if (m_mpdHeartBeatTimer.checkIfHeartBeatOccurred() || m_overdueRefreshTimer.checkIfHeartBeatOccurred())
+        reDownloadManifest();
+}
+
+void CDashDownLoadMgr::reDownloadManifest()
+{
+    if (m_pProcessDownloadData->IsInFlight(ID_MPD_RELOAD)) return;
+    DASH_LOG("Downloading live metadata");
+    beginRequest(ID_MPD_RELOAD, m_mpdUrl);
+}
+
+int CDashDownLoadMgr::onRefreshedManifest()
+{
+    DASH_LOG("ID_MPD_RELOAD download completed");
+    std::string text = m_pProcessDownloadData->Document(ID_MPD_RELOAD)->GetString();
+    int code = kErrNone;
+    if (text == m_mpdText) {
+        DASH_LOG("MPD reload as the same with previous one");
+        resumeAfterRefresh();
+    } else {
+        code = MainDataReload();
+    }
+    if (code != kErrNone) {
+        DASH_LOG("mpd reload failed");
+        m_pPlayerSupport->OnEvent(EVENT_MPD_RELOAD_FAILED, 0, kAbsentTime, nullptr);
+    }
+    armHeartbeat();
+    m_mpdText = std::move(text);
+    lookForNewSegments();
+    return code;
+}
+
+int CDashDownLoadMgr::MainDataReload()
+{
+    DASH_LOG("onMPDLoaded  ENTER");
+    PerType<bool> tainted;
+    bool utcTimingChanged = false;
+    bool typeChanged = false;
+    const bool merged = m_pDataHandler->reloadMPD(
+        m_pDataHandler->getMpdBaseUrl(), m_pProcessDownloadData->Document(ID_MPD_RELOAD), &tainted[StreamType::Video],
+        &tainted[StreamType::Audio], &tainted[StreamType::Text], &utcTimingChanged, &typeChanged);
+    if (merged) {
+        if (!m_pDataHandler->checkIfUTCTimingContained() && !m_pDataHandler->checkIfXlinkContained()) {
+            DASH_LOG("not init sucess before , do init work");
+            afterExternalResourceLoaded();
+        } else {
+            // The refresh may have brought the duration, or the first playable stream.
+            m_pDataProcessMgr->SetDurationInfo(m_pDataHandler->getTotalDuration());
+            m_pProcessDownloadData->DynamicMemoryIfNeed();
+        }
+        if (typeChanged) m_pPlayerSupport->OnEvent(EVENT_MPD_TYPE_CHANGED, m_pDataHandler->isLive(), 0, nullptr);
+        for (StreamType type : {StreamType::Video, StreamType::Audio})
+            if (tainted[type]) UpdateSwitcherStreams(type);
+        resumeAfterRefresh();
+    }
+    const int code = merged ? kErrNone : kErrMpdParseFail;
+    DASH_LOG("onMPDLoaded   [%d] EXIT", code);
+    return code;
+}
+
+// Downloading is off after a failure that a wrong clock may have caused, so the clock is checked first.
+void CDashDownLoadMgr::resumeAfterRefresh()
+{
+    if (m_downloadEnabled || !m_pDataHandler->checkIfUTCTimingContained()) return enableDownload();
+    m_oldServerTime = getServerTimeSec();
+    DASH_LOG("m_oldServerTime %" PRId64, m_oldServerTime);
+    getUTCTimeFromRemote(/*reload=*/true);
+}
+
+// Also after the refresh that turns the presentation static, which brings its last segments.
+void CDashDownLoadMgr::lookForNewSegments()
+{
+    for (StreamType type : kAudioVideoText) {
+        if (!m_pDataHandler->Contains(type)) continue;
+        bool advanced = true;
+        m_pDataHandler->onMediaFragmentDownloadDone(type, advanced, /*afterReload=*/true);
+        if (!m_tracks[type].liveAvailability) setLiveAvailability(type, advanced);
+    }
+}
+
+}  // namespace dashengine

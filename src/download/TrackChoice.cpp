@@ -1,0 +1,175 @@
+#include "download/TrackChoice.h"
+
+#include "download/LanguageCodes.h"
+#include "util/DashLog.h"
+#include "util/DashStrutil.h"
+
+using namespace Dashcommon;
+
+namespace dashengine {
+namespace {
+
+template <typename Predicate>
+std::optional<int> FindTrack(const Period& period, StreamType type, Predicate matches)
+{
+    int index = 0;
+    for (const auto& set : period.m_adaptationSets) {
+        if (set->m_streamType != type) continue;
+        if (matches(*set)) return index;
+        ++index;
+    }
+    return std::nullopt;
+}
+
+// Either may be a prefix of the other, so "en" finds "en-GB" and "eng", and also a set without a language.
+std::optional<int> FindLanguage(const Period& period, StreamType type, const std::string& code)
+{
+    return FindTrack(period, type, [&](const AdaptationSet& set) {
+        return StartsWith(set.m_lang, code) || StartsWith(code, set.m_lang);
+    });
+}
+
+// The first entry of the language with the main role, else the first of the language.
+_PreselectionInfos* FindPreselection(_PreselectionInfos* infos, uint32_t count, const std::string& code)
+{
+    _PreselectionInfos* first = nullptr;
+    for (_PreselectionInfos* info = infos; info != infos + count; ++info) {
+        if (!StartsWith(info->lang, code)) continue;
+        if (StartsWith(info->role, "main")) return info;
+        if (!first) first = info;
+    }
+    return first;
+}
+
+// The audio track whose AdaptationSet id is the first number among the components.
+std::optional<int> FindComponentTrack(const Period& period, const char* components)
+{
+    const std::string_view text = components;
+    const size_t digit = text.find_first_of("0123456789");
+    if (digit == std::string_view::npos) {
+        DASH_LOG("Preselction Components \"%s\" is invalid, i.e. not contain Arabic numerals!", components);
+        return std::nullopt;
+    }
+    const int id = ParseInt32(text.substr(digit));
+    const auto track = FindTrack(period, StreamType::Audio,
+                                 [&](const AdaptationSet& set) { return set.m_id == static_cast<uint32_t>(id); });
+    if (track) {
+        DASH_LOG("Preselction Components \"%s\" is matched adaptation set id [%d], selected_track [%d]", components, id,
+                 *track);
+    } else {
+        DASH_LOG("Could not found appropriate adaptationset matched id %d", id);
+    }
+    return track;
+}
+
+int64_t LoggedTime(int64_t targetMs)
+{
+    return targetMs == kAbsentTime ? 0 : targetMs;
+}
+
+void Choose(int trackIndex, StreamType type, int64_t targetMs, const std::string& reason, TrackRequest& request)
+{
+    request.trackIndex = trackIndex;
+    request.repIndex = TrackRequest::kNone;
+    DASH_LOG("Preselected seekAndPlay targetTime[%" PRId64 "] trackType[%d],UserTrackIndex[%d],UserRepIndex[%d]%s",
+             LoggedTime(targetMs), static_cast<int>(type), request.trackIndex, request.repIndex, reason.c_str());
+}
+
+}  // namespace
+
+bool HasPeriod(const Period* period)
+{
+    if (!period) DASH_LOG("period is NULL!");
+    return period != nullptr;
+}
+
+std::optional<int> FindAudioDescription(const Period& period)
+{
+    return FindTrack(period, StreamType::Audio, [](const AdaptationSet& set) { return set.m_hasAudioDescription; });
+}
+
+bool ApplyPreselectionInfo(const Period* period, int64_t targetMs, const std::string& language,
+                           _PreselectionInfos* infos, uint32_t count, TrackRequest& request)
+{
+    if (!HasPeriod(period)) return false;
+    const auto code = LanguageCodeOf(language);
+    if (!code) return false;
+
+    _PreselectionInfos* chosen = FindPreselection(infos, count, *code);
+    if (!chosen) {
+        DASH_LOG("Could not match appropriate preselection for language \"%s\" ", code->c_str());
+        return false;
+    }
+    const auto track = FindComponentTrack(*period, chosen->preselectionComponents);
+    if (!track) return false;
+
+    chosen->selected = 1;
+    DASH_LOG("Preselected seekAndPlay targetTime[%" PRId64
+             "] trackType[%d],UserTrackIndex[%d],UserRepIndex[%d],PreselectedAudioTrackIndex[%d],PreferredLang[%s],"
+             "psTag[%u]",
+             LoggedTime(targetMs), request.type, request.trackIndex, TrackRequest::kNone, *track, language.c_str(),
+             chosen->tag);
+    request = {static_cast<int>(StreamType::Audio), *track, TrackRequest::kNone};
+    return true;
+}
+
+bool ApplyPreferredAudioLang(const Period* period, int64_t targetMs, const std::string& language, TrackRequest& request)
+{
+    if (!HasPeriod(period)) return false;
+    const auto code = LanguageCodeOf(language);
+    if (!code) return false;
+
+    const auto track = FindLanguage(*period, StreamType::Audio, *code);
+    if (!track) {
+        DASH_LOG("Could not found appropriate adaptationset matched language \"%s\"", code->c_str());
+        return false;
+    }
+    Choose(*track, StreamType::Audio, targetMs, ",PreferredLangMain[" + language + "]", request);
+    return true;
+}
+
+bool ApplyPreferredSubtitleLang(const Period* period, int64_t targetMs, const std::string& mainLanguage,
+                                const std::string& subLanguage, TrackRequest& request)
+{
+    if (!HasPeriod(period)) return false;
+    const auto mainCode = LanguageCodeOf(mainLanguage);
+    const auto subCode = LanguageCodeOf(subLanguage);
+    if (!mainCode || !subCode) return false;
+
+    auto track = FindLanguage(*period, StreamType::Text, *mainCode);
+    if (!track) track = FindLanguage(*period, StreamType::Text, *subCode);
+    if (!track) {
+        DASH_LOG("Could not found appropriate adaptationset matched language \"%s\" or \"%s\"", mainCode->c_str(),
+                 subCode->c_str());
+        return false;
+    }
+    Choose(*track, StreamType::Text, targetMs,
+           ",PreferredLangMain[" + mainLanguage + "],PreferredLangSub[" + subLanguage + "]", request);
+    return true;
+}
+
+bool ApplySelectPriorForAdaptSet(const Period* period, int64_t targetMs, StreamType type, TrackRequest& request)
+{
+    if (!HasPeriod(period)) return false;
+
+    int index = 0;
+    int best = TrackRequest::kNone;
+    uint32_t bestPriority = 0;
+    for (const auto& set : period->m_adaptationSets) {
+        if (set->m_streamType != type) continue;
+        if (bestPriority == 0 || bestPriority < set->m_selectionPriority) {
+            best = index;
+            bestPriority = set->m_selectionPriority;
+        }
+        ++index;
+    }
+    if (best == TrackRequest::kNone) {
+        DASH_LOG("Could not found appropriate adaptationset");
+        request.trackIndex = TrackRequest::kNone;
+        return false;
+    }
+    Choose(best, type, targetMs, "", request);
+    return true;
+}
+
+}  // namespace dashengine
