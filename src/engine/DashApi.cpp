@@ -1,0 +1,210 @@
+// The exported functions of an engine's life: init, open, seek, pull and close.
+#include "dashengine/DashApi.h"
+
+#include <cmath>
+
+#include "engine/InstanceList.h"
+#include "util/DashCalcUtil.h"
+#include "util/DashDatetime.h"
+#include "util/DashLog.h"
+#include "util/DashPlatform.h"
+
+using namespace Dashcommon;
+using namespace dashengine;
+
+namespace {
+
+constexpr int kResultNotFiled = 1;
+constexpr float kMaxSpeed = 16.0f;
+
+constexpr unsigned kOpenPollMs = 100;
+constexpr unsigned kOpenTimeoutMs = 30000;
+constexpr unsigned kReopenDelayMs = 3000;
+
+int PullResultOf(int engineCode)
+{
+    switch (engineCode) {
+    case kErrNone:
+    case CDashEngine::kStillOpening:
+        return DASH_OK;
+    case kErrEndOfStream:
+        return DASH_END_OF_STREAM;
+    case kErrSend:
+    case kErrRecv:
+    case kErrNetwork:
+    case kErrTimeout:
+        return DASH_ERROR_TRANSFER;
+    case kErrHttp403:
+    case kErrHttp404:
+    case kErrHttp412:
+    case kErrHttp500:
+    case kErrHttp504:
+    case kErrRetriesSpent:
+        DASH_LOG("--- HAS_Status_Stream_Not_Found - 1");
+        return engineCode == kErrRetriesSpent ? DASH_ERROR_RETRIES_SPENT : engineCode;
+    case kErrMpdParseFail:
+        DASH_LOG("--- err_mpd_parse_fail[-55]");
+        return DASH_ERROR_MPD_PARSE;
+    case kErrProxyNotResolved:
+    case kErrHostNotResolved:
+    case kErrConnectFail:
+    case kErrHttp:
+    case kErrTls:
+        return DASH_ERROR_TRANSPORT;
+    default:
+        return engineCode < kErrCurlBase ? DASH_ERROR_TRANSPORT : DASH_ERROR;
+    }
+}
+
+int OpenResultOf(int engineCode)
+{
+    switch (engineCode) {
+    case kErrNone:
+        return DASH_OK;
+    case kErrMpdParseFail:
+        return DASH_ERROR_MPD_PARSE;
+    case CDashEngine::kStillOpening:
+    case kErrMpdDownloadWithStatus:
+    case kErrMpdDownloadNoStatus:
+        return DASH_ERROR_MPD_DOWNLOAD;
+    default:
+        return DASH_ERROR;
+    }
+}
+
+// A server that does not answer at all is tried again for as long as there is time.
+int OpenAndWait(DashStrCtl& instance, const char* url)
+{
+    CDashEngine& engine = *instance.engine;
+    unsigned waitedMs = 0;
+    const auto wait = [&](unsigned ms) {
+        for (const unsigned until = waitedMs + ms; waitedMs < until && !instance.closing; waitedMs += kOpenPollMs)
+            has_sleep_ms(kOpenPollMs);
+        return !instance.closing;
+    };
+
+    if (engine.BeginOpen(url) != kErrNone) return DASH_ERROR;
+    int code = CDashEngine::kStillOpening;
+    int retries = 0;
+    while (code == CDashEngine::kStillOpening && waitedMs < kOpenTimeoutMs) {
+        if (!wait(kOpenPollMs)) return DASH_ERROR;
+        code = engine.EndOpen();
+        if (code != kErrMpdDownloadNoStatus || waitedMs + kReopenDelayMs >= kOpenTimeoutMs) continue;
+
+        if (!wait(kReopenDelayMs) || engine.BeginOpen(url) != kErrNone) return DASH_ERROR;
+        code = CDashEngine::kStillOpening;
+        ++retries;
+    }
+    if (retries > 0) DASH_LOG("DashStreamOpen mpd_retry_count [%d]", retries);
+    return OpenResultOf(code);
+}
+
+int _Play(CDashEngine& engine, float speed, int64_t timeMs, int trackType, int trackIndex, int repIndex)
+{
+    const bool invalid = speed == 0.0f || std::fabs(speed) > kMaxSpeed;
+    DASH_LOG("the status is %d", invalid ? DASH_ERROR_INVALID_SPEED : DASH_ERROR);
+    if (invalid) return DASH_ERROR_INVALID_SPEED;
+
+    if (engine.IsPause()) engine.Resume();
+    DASH_LOG("engine->SeekAndPlay");
+    return engine.SeekAndPlay(speed, timeMs, trackType, trackIndex, repIndex) == kErrNone ? DASH_OK : DASH_ERROR;
+}
+
+}  // namespace
+
+int DashStreamInit(int id)
+{
+    std::unique_ptr<DashStrCtl> instance;
+    try {
+        DASH_LOG("DashStreamInit");
+        instance = std::make_unique<DashStrCtl>();
+        if (instance->curl.Failed()) {
+            DASH_LOG("Dash curl init fail");
+            return DASH_ERROR;
+        }
+        instance->id = id;
+        instance->engine = CDashEngine::Create(id);
+        DASH_LOG("DASH 2017 %s.%s Release Date %s", "3", "14", "2022_6_28_00_00");
+        if (!instance->engine->Init()) return DASH_ERROR;
+    } catch (const std::exception&) {
+        return DASH_ERROR;
+    }
+    try {
+        DashAddStrCtl(std::move(instance));
+    } catch (const std::exception&) {
+        return kResultNotFiled;
+    }
+    return DASH_OK;
+}
+
+int DashStreamOpen(int id, const char* url, int64_t startMs, float speed, int trackType, int trackIndex, int repIndex,
+                   uint32_t /*unused*/)
+{
+    if (!url) return DASH_ERROR;
+    return WithInstance(id, [&](DashStrCtl& instance) {
+        DASH_LOG("DashStreamOpen url[%s] start[%" PRId64 "] speed[%f] trackType[%d] trackIndex[%d] repIndex[%d]",
+                 MaskSecrets(url).c_str(), startMs, speed, trackType, trackIndex, repIndex);
+        if (const int result = OpenAndWait(instance, url)) return result;
+
+        CDashEngine& engine = *instance.engine;
+        if (startMs > 0) engine.SetResumeMode(true);
+        engine.SetOpenMode(true);
+        return _Play(engine, speed, startMs, trackType, trackIndex, repIndex);
+    });
+}
+
+int DashStreamGetData(int id, char* buffer, unsigned int size, unsigned int* outSize, int* streamType,
+                      uint32_t mustBeZero)
+{
+    if (!buffer || !outSize || !streamType || mustBeZero != 0) return DASH_ERROR;
+    return WithEngine(id, [&](CDashEngine& engine) {
+        const int result = PullResultOf(engine.GetData(size, buffer, outSize, streamType));
+        if (*outSize != 0 || result != DASH_OK) DASH_LOG("DashGetData: req=%u,pRet=%u,st=%d", size, *outSize, result);
+        return result;
+    });
+}
+
+int DashStreamSeek(int id, int64_t positionMs, float speed, int trackType, int trackIndex, int repIndex)
+{
+    DASH_LOG("DashStreamSeek position[%" PRId64 "] speed[%f] trackType[%d] trackIndex[%d] repIndex[%d]", positionMs,
+             speed, trackType, trackIndex, repIndex);
+    return WithEngine(
+        id, [&](CDashEngine& engine) { return _Play(engine, speed, positionMs, trackType, trackIndex, repIndex); });
+}
+
+int DashStreamSetSpeed(int id, int64_t positionSec, float speed)
+{
+    DASH_LOG("DashStreamSetSpeed: %d,%" PRIu64 ",%f", id, static_cast<uint64_t>(positionSec), speed);
+    const TrackRequest none;
+    return WithEngine(id, [&](CDashEngine& engine) {
+        return _Play(engine, speed, SaturatingMul(positionSec, kMsPerSecond), none.type, none.trackIndex,
+                     none.repIndex);
+    });
+}
+
+int DashStreamClose(int id)
+{
+    try {
+        DASH_LOG("DashStreamClose");
+        const std::unique_ptr<DashStrCtl> instance = DashDeleteById(id);
+        if (!instance) return DASH_ERROR;
+
+        DASH_LOG("ReleaseResource---start");
+        instance->engine->ReleaseResource();
+        DASH_LOG("ReleaseResource---end");
+        instance->engine->Quit();
+        return DASH_OK;
+    } catch (const std::exception&) {
+        return DASH_ERROR;
+    }
+}
+
+void DashClearInst(void)
+{
+    try {
+        DASH_LOG("DashClearInst");
+        ForgetInstances();
+    } catch (const std::exception&) {
+        // Without memory the ids stay known, and there is nobody to tell.
+    }
+}
