@@ -70,6 +70,18 @@ std::string Pssh(const std::string& systemId, const std::string& data, const std
     return FullBox("pssh", keyIds.empty() ? 0 : 1, 0, systemId + keys + Count(data.size()) + data);
 }
 
+std::string Base64(const std::string& bytes)
+{
+    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string padded = bytes + Zeros(2);
+    std::string text;
+    for (size_t offset = 0; offset < bytes.size(); offset += 3) {
+        const uint64_t group = ReadField(padded, offset, 3);
+        for (size_t i = 0; i < 4; ++i) text += offset + i <= bytes.size() ? kAlphabet[group >> (18 - 6 * i) & 63] : '=';
+    }
+    return text;
+}
+
 std::string Emsg(const EmsgSpec& message)
 {
     const std::string texts = message.scheme + '\0' + message.value + '\0';

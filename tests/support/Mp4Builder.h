@@ -41,6 +41,9 @@ std::string Fragment(const FragmentSpec& fragment = {});
 // Version 1 when there are key ids, of 16 bytes each.
 std::string Pssh(const std::string& systemId, const std::string& data, const std::vector<std::string>& keyIds = {});
 
+// As a manifest carries such a box.
+std::string Base64(const std::string& bytes);
+
 inline const std::string kPlayReadySystemId = FromHex("9a04f079-9840-4286-ab92-e65be0885f95");
 inline const std::string kWidevineSystemId = FromHex("edef8ba9-79d6-4ace-a3c8-27dcd51d21ed");
 inline const std::string kMarlinSystemId = FromHex("5e629af5-38da-4063-8977-97ffbd9902d4");

@@ -1,0 +1,240 @@
+// What the engine learns from the boxes: sample tables, segment indexes, events, reference times and brands.
+#include <gmock/gmock.h>
+
+#include "MediaRig.h"
+#include "media/BoxFields.h"
+#include "media/BoxWriter.h"
+#include "support/Mp4Media.h"
+
+namespace mediatest {
+namespace {
+
+using testing::ElementsAre;
+using testing::FieldsAre;
+
+std::string Traf(uint32_t trackId, uint32_t flags, const std::string& tfhdFields, const std::string& children)
+{
+    return Box("traf", FullBox("tfhd", 0, flags, U32(trackId) + tfhdFields) + children);
+}
+
+SampleEntry TableOf(MediaRig& rig, StreamType type)
+{
+    SampleEntry* table = nullptr;
+    return rig.processor.GetSampleEntryInfo(type, &table) ? *table : SampleEntry{};
+}
+
+TEST(BoxFields, ReadAcrossTheEndOfARingWithoutTakingBytes)
+{
+    using namespace mp4parser;
+    Dashcommon::ByteRing ring(20);
+    const std::string bytes = "moov" + U64(0x100000002) + "data";
+    ring.PushBack(Zeros(15).data(), 15);
+    ring.PopFront(14, nullptr);
+    ring.PushBack(bytes.data(), 16);
+    ring.PopFront();
+
+    auto cursor = ring.Begin();
+    EXPECT_EQ(get_word_swap(cursor), 0x766F6F6Du);
+    EXPECT_EQ(get_long(cursor), 4294967298u);
+    uint8_t data[4];
+    get_data(sizeof data, cursor, data);
+    const uint8_t* pointer = data;
+    EXPECT_EQ(get_flag(pointer), 'd');
+    EXPECT_EQ(get_bit24(pointer), 0x646174u);
+    EXPECT_EQ(ring.GetString(), bytes);
+}
+
+TEST(BoxWriter, NestsBoxesAndStartsOver)
+{
+    mp4parser::BoxWriter child, parent;
+    child.BeginFullBox(FourCC("mfhd"), 1, 0x020304);
+    child.AddData(4);
+    child.EndBox();
+    parent.BeginBox(FourCC("gone"));
+    parent.BeginBox(FourCC("moof"));
+    parent.AddChildBox(child);
+    EXPECT_EQ(ByteSpan(parent.EndBox()).AsText(), Box("moof", FullBox("mfhd", 1, 0x020304, Zeros(4))));
+}
+
+TEST(SampleTable, ListsEveryTrunOfEachTrackAtItsPlaceInTheSegment)
+{
+    const TrackSpec video{"vide", {VideoSampleEntry()}, 1, 30000, 1001};
+    const TrackSpec audio{"soun", {AudioSampleEntry()}, 2, 0, 20};  // falls back on the movie's timescale
+    const uint32_t nonSync = 0x00010000, dependent = 0x01000000;
+    const std::string videoTraf =
+        Traf(1, 0x30, U32(10) + U32(nonSync),
+             FullBox("trun", 0, 0x5, U32(2) + U32(500) + U32(0)) +
+                 FullBox("trun", 0, 0xF00, U32(1) + U32(3000) + U32(7) + U32(dependent) + U32(0)) +
+                 FullBox("trun", 0, 0x1, U32(1) + U32(static_cast<uint32_t>(-16))));
+    const auto audioTraf = [&](uint32_t flags, const std::string& base) {
+        return Traf(2, 0x30 | flags, base + U32(4) + U32(nonSync), FullBox("trun", 0, 0x1, U32(2) + U32(100)));
+    };
+
+    MediaRig rig;
+    rig.Init(InitSegment(video, Trak(audio) + Box("mvex", Trex(audio))));
+    const std::string before = Box("styp", Zeros(1192));
+    rig.Media(before + Box("moof", videoTraf + audioTraf(0, "")));
+    EXPECT_THAT(TableOf(rig, StreamType::Video),
+                FieldsAre(4, 37, 200098, ElementsAre(10, 10, 7, 10), ElementsAre(1700, 1710, 1720, 1184),
+                          ElementsAre(33366, 33366, 100000, 33366), ElementsAre(1, 0, 0, 0)));
+    EXPECT_THAT(TableOf(rig, StreamType::Audio), FieldsAre(2, 8, 40000, ElementsAre(4, 4), ElementsAre(1294, 1298),
+                                                           ElementsAre(20000, 20000), ElementsAre(1, 1)));
+
+    rig.Media(before + Box("moof", videoTraf + audioTraf(0x20000, "")));
+    EXPECT_THAT(TableOf(rig, StreamType::Audio).offsets, ElementsAre(1300, 1304));
+    rig.Media(before + Box("moof", audioTraf(0x1, U64(5000))));
+    EXPECT_THAT(TableOf(rig, StreamType::Audio).offsets, ElementsAre(5100, 5104));
+    EXPECT_EQ(TableOf(rig, StreamType::Video).sampleCount, 0u);
+}
+
+TEST(SampleTable, AMoofThatCannotBeListedStillPasses)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {Traf(9, 0, "", FullBox("trun", 0, 0, U32(1))), "ERROR cannot find track in the trex"},
+        {Traf(1, 0, "", FullBox("trun", 0, 0x200, U32(2) + U32(5))), "readTRUN, buffer underflow"},
+        {Traf(1, 0, "", FullBox("trun", 0, 0, U32(0xFFFFFFFF))), "too many samples"},
+        {Traf(1, 0x8, "", ""), "readTFHD, buffer underflow"},
+        {U32(4) + "tfdt", "readBox, box read fail"},
+        {U32(100) + "free", "Error! skipBox, buffer underflow, 0"},
+        {"end", "readBox, buffer underflow, 3"},
+    };
+    MediaRig rig;
+    rig.Init(InitSegment());
+    for (const auto& [children, line] : cases) {
+        rig.Media(Fragment());
+        const LogCapture log;
+        EXPECT_EQ(rig.Media(Box("moof", children)), Box("moof", children));
+        EXPECT_TRUE(log.Contains(line)) << line;
+        EXPECT_EQ(TableOf(rig, StreamType::Video).sampleCount, 0u) << line;
+    }
+}
+
+TEST(Subtitles, TrexAndTfhdTakeTheIdOfTheTextTrack)
+{
+    const TrackSpec text{"text", {Box("wvtt", Zeros(8))}, 3};
+    MediaRig rig(StreamType::Text);
+    rig.Init(Box("ftyp") + Box("moov", Trak(text) + Box("mvex", Trex({}))));
+    rig.Media(Fragment({{"cue"}}));
+    rig.Media(Fragment({{"next"}, 40}));
+    EXPECT_THAT(ExtractSamples(rig.pulled), ElementsAre(Mp4Sample{3, 0, 40, "cue"}, Mp4Sample{3, 40, 40, "next"}));
+}
+
+TEST(Parser, ReadsABoxHandedToItInPiecesAndRefusesARepeatedTrack)
+{
+    const std::string moov = Box("moov", Trak({}) + Trak({}));
+    CDashMp4Parser parser(nullptr);
+    const _SMp4Box box{moov.size(), FourCC("moov")};
+    EXPECT_EQ(parser._ProcessBoxData(box, ByteSpan(moov.data(), 50)), kProcessOk);
+    EXPECT_EQ(parser._ProcessBoxData(box, BytesAfter(ByteSpan(moov), 50)), kProcessFail);
+    EXPECT_THAT(parser.Tracks(), ElementsAre(FieldsAre(1, 1000, FourCC("vide"), 0)));
+}
+
+TEST(SegmentIndex, CountsFromTheEndOfTheIndexRange)
+{
+    MediaRig rig;
+    rig.Next(segment_type_t::Index).indexRange = "800-863";
+    EXPECT_EQ(rig.Feed(Sidx(1000, {{300, 2000}, {0x80000000 | 400, 2002}})), kProcessOk);
+    EXPECT_THAT(rig.subSegments,
+                ElementsAre(FieldsAre(0, 2000000, 864, 300, false), FieldsAre(2000000, 2002000, 1164, 400, false)));
+
+    rig.Next(segment_type_t::Index);
+    rig.Feed(FullBox("sidx", 1, 0, U32(1) + U32(10) + U64(0x100000000) + U64(36) + U32(1) + U32(5) + U32(1) + U32(0)));
+    EXPECT_THAT(rig.subSegments, ElementsAre(FieldsAre(429496729600000, 100000, 900, 5, false)));
+}
+
+TEST(SegmentIndex, FoundInAWholeFileLocatesItsInitialisationAndSegments)
+{
+    const FragmentedMedia media = MakeAudio();
+    const std::string file = MakeIndexedFile(media).bytes;
+    MediaRig rig(StreamType::Audio);
+    rig.Next(segment_type_t::IndexWithoutRange);
+    EXPECT_EQ(rig.Process(file.substr(0, 4000)), kProcessSegmentIndexReady);
+    EXPECT_FALSE(rig.processor.IsInsideBox());
+
+    _SegmentEntry* entry = nullptr;
+    ASSERT_EQ(rig.processor.GetSegmentEntryInfo(StreamType::Audio, &entry), 1);
+    EXPECT_THAT(entry->startsWithSap, ElementsAre(1, 1, 1));
+
+    ASSERT_EQ(rig.subSegments.size(), 4u);
+    for (const SubSegment& part : rig.subSegments) {
+        const std::string bytes = file.substr(static_cast<size_t>(part.m_offset), static_cast<size_t>(part.m_size));
+        part.m_isInitPart ? rig.Init(bytes) : rig.Media(bytes);
+    }
+    EXPECT_EQ(ExtractSamples(rig.pulled), ExtractSamples(media.Whole()));
+    EXPECT_FALSE(rig.processor.HasSidxBoxInfo());
+}
+
+TEST(SegmentIndex, ABadOneIsFatalOnlyWhereItIsNeeded)
+{
+    const std::string sound = Sidx(1000, {{1, 1}});
+    const std::string cases[] = {Box("sidx"), Sidx(0, {{1, 1}}), std::string(sound).replace(8, 1, U8(2)),
+                                 std::string(sound).replace(30, 2, U16(5))};
+    for (const std::string& sidx : cases) {
+        MediaRig rig;
+        rig.Next(segment_type_t::Media);
+        EXPECT_EQ(rig.Process(sidx + Fragment()), kProcessFail);
+        rig.Feed("");
+        EXPECT_EQ(rig.pulled, Fragment());
+
+        rig.Next(segment_type_t::Index);
+        EXPECT_EQ(rig.Process(sidx), kProcessInvalidBox);
+        EXPECT_TRUE(rig.subSegments.empty());
+    }
+}
+
+TEST(InbandEvents, BothVersionsCountFromTheSegmentsStart)
+{
+    struct Case {
+        uint8_t version;
+        uint64_t time;
+        int64_t mediaTimeOffsetUs;
+        uint32_t delta;
+    };
+    const Case cases[] = {{0, 2500, 0, 2500},
+                          {1, 12500, 0, 2500},
+                          {1, 9999, 0, 0},
+                          {1, 1700000012500, 1700000000000000, 2500},
+                          {1, 2500, -10000000, 2500},
+                          {1, UINT64_MAX, 0, UINT32_MAX}};
+    for (const Case& c : cases) {
+        MediaRig rig;
+        rig.segment.mediaTimeStartUs = 10000000;
+        rig.segment.mediaTimeOffsetUs = c.mediaTimeOffsetUs;
+        rig.Media(Emsg({"urn:x", "1", "hello", 1000, c.time, 30, 7, c.version}));
+        ASSERT_EQ(rig.inbandEvents.size(), 1u);
+        EXPECT_THAT(rig.inbandEvents[0],
+                    FieldsAre(FieldsAre("urn:x", "1", 1000, c.delta, 30, 7, ElementsAre('h', 'e', 'l', 'l', 'o')),
+                              rig.GetCurrentAdaptationSet(rig.type), 10000000));
+    }
+}
+
+TEST(InbandEvents, EmptyAndBrokenMessagesPassWithoutAnEvent)
+{
+    MediaRig rig;
+    rig.Media(Fragment());
+    const std::string boxes = Emsg({"urn:x", "1", ""}) + FullBox("emsg", 0, 0, "unterminated") + Fragment();
+    EXPECT_EQ(rig.Media(boxes), boxes);
+    EXPECT_TRUE(rig.inbandEvents.empty());
+}
+
+TEST(ProducerReferenceTime, IsConvertedFromNtpUnlessTheBoxIsShort)
+{
+    MediaRig rig;
+    const std::string ntp = U32(1) + U32(3900000000) + U32(2147483648);
+    rig.Media(FullBox("prft", 0, 0, ntp + U32(5)));
+    EXPECT_THAT(rig.prft, FieldsAre(1691011200500, 5));
+    rig.Media(FullBox("prft", 1, 0, ntp + U64(0x100000000)) + FullBox("prft", 1, 0, Zeros(16)));
+    EXPECT_THAT(rig.prft, FieldsAre(1691011200500, 0x100000000));
+}
+
+TEST(Brands, OnlyTheMajorBrandMeansCmaf)
+{
+    MediaRig rig;
+    rig.Init(Box("ftyp", "iso6" + U32(0) + "cmfc"));
+    EXPECT_FALSE(rig.isCmaf);
+    rig.Media(Box("styp", "cmf2"));
+    EXPECT_TRUE(rig.isCmaf);
+}
+
+}  // namespace
+}  // namespace mediatest
