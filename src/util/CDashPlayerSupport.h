@@ -26,7 +26,9 @@ public:
     template <typename T, typename Deleter>
     void OnEvent(EventType type, int param, int64_t value, std::unique_ptr<T, Deleter> data)
     {
-        if (OnEvent(type, param, value, data.get())) data.release();
+        // Before the call, because a callback that throws may have freed it already.
+        T* const record = data.release();
+        if (!OnEvent(type, param, value, record)) data.reset(record);
     }
 
     // The callback's answer, or 0 without one.
