@@ -1,0 +1,205 @@
+// Which Representation plays, and that a change between them loses and repeats nothing.
+#include "e2e/harness/EndToEnd.h"
+
+namespace e2e {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::Pair;
+
+std::vector<std::pair<int, long long>> BitrateChanges(const Host& host)
+{
+    std::vector<std::pair<int, long long>> changes;
+    for (const HostEvent& event : host.Events(DASH_EVENT_NEW_BITRATE)) changes.emplace_back(event.param, event.value);
+    return changes;
+}
+
+// For each segment, the samples of the one Representation from which it was requested.
+Samples AsRequested(const Origin& origin, const std::vector<Track>& ladder)
+{
+    Samples samples;
+    for (size_t i = 0; i < ladder[0].media.segments.size(); ++i)
+        for (const Track& track : ladder)
+            if (!origin.Requests(track.SegmentPath(i)).empty())
+                samples = std::move(samples) + track.SamplesOf(i, i + 1);
+    return samples;
+}
+
+std::vector<unsigned long> AvailableBitrates(const Host& host, uint32_t max = 8)
+{
+    std::vector<unsigned long> bitrates(max);
+    uint32_t count = 0;
+    EXPECT_EQ(DashGetAvailableBitrates(host.Id(), bitrates.data(), max, &count), DASH_OK);
+    bitrates.resize(count);
+    return bitrates;
+}
+
+unsigned long CurrentBitrate(const Host& host)
+{
+    unsigned long bitrate = 0;
+    EXPECT_EQ(DashGetCurrentBitrate(host.Id(), &bitrate), DASH_OK);
+    return bitrate;
+}
+
+TEST_F(EndToEnd, TheBitrateFollowsTheOriginsRateDownAndUp)
+{
+    constexpr int kSegments = 80;
+    const Track low = Video("low", 24'000, kSegments), high = Video("high", 160'000, kSegments);
+    origin.Throttle(100'000 / 8);
+    ASSERT_EQ(Open(OnePeriod({std::vector{low, high}}), "|STARTBITRATE=HIGHEST"), DASH_OK);
+    ASSERT_TRUE(WaitUntil([&] { return CurrentBitrate(host) == low.bandwidth; }));
+    uint32_t estimate = 0;
+    EXPECT_EQ(DashGetCurrentBandwidth(host.Id(), &estimate), DASH_OK);
+    EXPECT_THAT(estimate, testing::AllOf(testing::Gt(0u), testing::Lt(2 * high.bandwidth)));
+
+    // Nothing is pulled yet, because a climb needs a filled buffer.
+    origin.Throttle(0);
+    ASSERT_TRUE(WaitUntil([&] { return CurrentBitrate(host) == high.bandwidth; }));
+    ASSERT_EQ(host.PullToEnd(), DASH_END_OF_STREAM);
+    const Samples expected = AsRequested(origin, {low, high});
+    EXPECT_EQ(expected.size(), low.SamplesOf().size());
+    EXPECT_TRUE(Delivers(host, kVideo, expected));
+
+    auto changes = BitrateChanges(host);
+    changes.resize(2);
+    EXPECT_THAT(changes, ElementsAre(Pair(high.bandwidth, low.bandwidth), Pair(low.bandwidth, high.bandwidth)));
+}
+
+struct SwitchRow {
+    const char* name;
+    Addressing addressing;
+    int startNumber;
+    int segmentMs = 1000;
+};
+
+const SwitchRow kSwitches[] = {
+    {"NumberedAlike", Addressing::Number, 1},
+    {"NumberedFromElsewhere", Addressing::Number, 100},
+    {"ShorterSegments", Addressing::Number, 1, 500},
+    {"Timeline", Addressing::Timeline, 7},
+    {"Indexed", Addressing::Indexed, 1},
+    {"IndexedWithoutInitRange", Addressing::IndexedWithoutInitRange, 1},
+};
+
+using Switch = EndToEndTable<SwitchRow>;
+INSTANTIATE_TEST_SUITE_P(, Switch, testing::ValuesIn(kSwitches), RowName());
+
+TEST_P(Switch, ToAPinnedBitrateContinuesAtTheSameTime)
+{
+    const SwitchRow& row = GetParam();
+    const Track low = Video("low"), audio = Audio("a");
+    Track high = Synthetic{kVideo, "high", 160'000, kClipMs / row.segmentMs, row.segmentMs}.Make();
+    high.addressing = row.addressing;
+    high.startNumber = row.startNumber;
+    Stall(low.SegmentPath(1), 3000);
+    ASSERT_EQ(Open(OnePeriod({std::vector{low, high}, audio})), DASH_OK);
+    ASSERT_TRUE(AwaitRequest(low.SegmentPath(1)));
+
+    EXPECT_EQ(DashSetBitrates(host.Id(), high.bandwidth), DASH_OK);
+    origin.ReleaseStalls();
+    EXPECT_TRUE(Delivers(host, kVideo, low.SamplesOf(0, 2) + high.SamplesOf(2000 / row.segmentMs)));
+    EXPECT_TRUE(Delivers(host, kAudio, audio.SamplesOf()));
+    EXPECT_THAT(BitrateChanges(host), ElementsAre(Pair(low.bandwidth, high.bandwidth)));
+}
+
+class Ladder : public EndToEnd {
+protected:
+    static constexpr int kSegments = 8;
+    const std::vector<Track> rungs = {Video("30", 30'000, kSegments), Video("10", 10'000, kSegments),
+                                      Video("20", 20'000, kSegments)};
+    const Track &high = rungs[0], &low = rungs[1], &middle = rungs[2];
+    const std::string url = Publish(origin, OnePeriod({rungs}));
+};
+
+struct OptionRow {
+    const char* name;
+    const char* suffix;
+    const char* firstTrack;
+    std::vector<unsigned long> available = {10'000, 20'000, 30'000};
+};
+
+const OptionRow kOptions[] = {
+    {"None", "", "10"},
+    {"Average", "|STARTBITRATE=AVERAGE", "20"},
+    {"Highest", "|STARTBITRATE=HIGHEST", "30"},
+    {"AtMostANumber", "|STARTBITRATE=29999|FASTSTART", "20"},
+    {"Range", "|BITRATES=15000~30000", "20", {20'000, 30'000}},
+    {"List", "|BITRATES=10000:20000|STARTBITRATE=HIGHEST", "20", {10'000, 20'000}},
+    {"RangeThatHoldsNone", "|BITRATES=21000~29000", "20", {20'000}},
+};
+
+class BitrateOption : public Ladder, public testing::WithParamInterface<OptionRow> {};
+INSTANTIATE_TEST_SUITE_P(, BitrateOption, testing::ValuesIn(kOptions), RowName());
+
+TEST_P(BitrateOption, SetsTheStartAndTheLimits)
+{
+    ASSERT_EQ(host.Open(url + GetParam().suffix), DASH_OK);
+    EXPECT_THAT(AvailableBitrates(host), ElementsAreArray(GetParam().available));
+    ASSERT_EQ(host.PullToEnd(), DASH_END_OF_STREAM);
+    EXPECT_TRUE(Delivers(host, kVideo, AsRequested(origin, rungs)));
+    EXPECT_THAT(host.SamplesOf(kVideo).at(0).bytes, testing::StartsWith(GetParam().firstTrack));
+}
+
+TEST_F(Ladder, TheHostHearsOfEveryRepresentationInsideItsOpen)
+{
+    ASSERT_EQ(host.Open(url + "|BITRATES=10000"), DASH_OK);
+    std::vector<uint32_t> bandwidths;
+    for (const HostEvent& event : host.Events(DASH_EVENT_VARIANT_INFO)) {
+        EXPECT_EQ(std::tuple(event.param, event.variant.width, event.variant.height, event.thread),
+                  std::tuple(3, 160u, 96u, std::this_thread::get_id()));
+        bandwidths.push_back(event.variant.bandwidth);
+    }
+    EXPECT_THAT(bandwidths, ElementsAre(30'000, 10'000, 20'000));
+}
+
+TEST_F(Ladder, TrickPlayKeepsToTheLowestBitrate)
+{
+    ASSERT_EQ(host.Open(url + "|STARTBITRATE=HIGHEST", 0, {}, 2.0f), DASH_OK);
+    ASSERT_TRUE(AwaitRequest(low.SegmentPath(kSegments - 1)));
+    EXPECT_TRUE(Delivers(host, {low}));
+}
+
+TEST_F(Ladder, APinnedBitrateOutlastsASeekUntilAdaptationIsAllowedAgain)
+{
+    ASSERT_EQ(host.Open(url), DASH_OK);
+    EXPECT_THAT(AvailableBitrates(host, 2), ElementsAre(10'000, 20'000));
+    DashSetBitrates(host.Id(), middle.bandwidth);
+    ASSERT_EQ(host.PullToEnd(), DASH_END_OF_STREAM);
+    ASSERT_EQ(host.Seek(0), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {middle}));
+
+    EXPECT_EQ(DashSetAdaptiveBitrates(host.Id()), DASH_OK);
+    ASSERT_EQ(host.Seek(0), DASH_OK);
+    EXPECT_TRUE(WaitUntil([&] { return CurrentBitrate(host) != middle.bandwidth; }));
+}
+
+TEST_F(Ladder, TheInitialBitrateIsSetOnlyWhileNothingPlays)
+{
+    // The speed is checked after the manifest is loaded, which leaves the engine open and stopped.
+    ASSERT_EQ(host.Open(url, 0, {}, 0.0f), DASH_ERROR_INVALID_SPEED);
+    EXPECT_EQ(DashSetInitialBitrates(host.Id(), 12'345), DASH_ERROR_NO_SUCH_BITRATE);
+
+    Stall(low.SegmentPath(0));
+    ASSERT_EQ(host.Seek(0), DASH_OK);
+    EXPECT_EQ(DashSetInitialBitrates(host.Id(), high.bandwidth), DASH_ERROR);
+    EXPECT_EQ(CurrentBitrate(host), low.bandwidth);
+}
+
+TEST_F(Ladder, AVariantLimitCapsTheClimb)
+{
+    Stall(low.SegmentPath(0));
+    ASSERT_EQ(host.Open(url), DASH_OK);
+    ASSERT_TRUE(AwaitRequest(low.SegmentPath(0)));
+    _VariantData limit{high.bandwidth - 1, 1920, 1080};
+    EXPECT_EQ(DashSetVariantInfo(host.Id(), &limit), DASH_OK);
+    origin.ReleaseStalls();
+    ASSERT_TRUE(WaitUntil([&] {
+        return WasRequested(low.SegmentPath(kSegments - 1)) || WasRequested(middle.SegmentPath(kSegments - 1));
+    }));
+    EXPECT_TRUE(Delivers(host, kVideo, AsRequested(origin, {low, middle})));
+    EXPECT_FALSE(WasRequested(high.InitPath()));
+}
+
+}  // namespace
+}  // namespace e2e

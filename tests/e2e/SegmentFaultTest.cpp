@@ -1,0 +1,263 @@
+// Origins that fail while playing: either every sample still comes out once, or the host gets an error code.
+#include "e2e/harness/EndToEnd.h"
+
+namespace e2e {
+namespace {
+
+using testing::ElementsAreArray;
+using Fault = std::function<void(Response&)>;
+
+Fault Status(int status)
+{
+    return [status](Response& response) {
+        response.status = status;
+        response.SetBody("<html>Sorry</html>");
+    };
+}
+
+Fault Body(const std::string& bytes)
+{
+    return [bytes](Response& response) { response.SetBody(bytes); };
+}
+
+Fault Truncated(size_t size)
+{
+    return [size](Response& response) { response.SetBody(response.body->substr(0, size)); };
+}
+
+void Cut(Response& response)
+{
+    response.cutAfter = 3000;
+}
+
+void HangUp(Response& response)
+{
+    response.hangUp = true;
+}
+
+void IgnoreRange(Response& response)
+{
+    response.ignoreRange = true;
+}
+
+void CutAndIgnoreRange(Response& response)
+{
+    IgnoreRange(response);
+    response.cutAfter = 2000;
+}
+
+class FaultyOrigin : public EndToEnd {
+protected:
+    std::vector<std::string> Ranges(const std::string& path) const
+    {
+        std::vector<std::string> ranges;
+        for (const Request& request : origin.Requests(path)) ranges.push_back(request.range);
+        return ranges;
+    }
+
+    // The streams of a failed playback hold only what the source begins with.
+    void ExpectUndamaged() const
+    {
+        for (const Track& track : {video, audio})
+            EXPECT_TRUE(IsPrefixOf(host.SamplesOf(track.type), track.SamplesOf()));
+    }
+
+    Track video = Video("v");
+    Track audio = Audio("a");
+};
+
+struct PassingRow {
+    const char* name;
+    std::vector<Fault> attempts;
+    std::vector<std::string> ranges = {};  // not checked when empty
+};
+
+const PassingRow kPassingFaults[] = {
+    {"NotFound", {Status(404)}},
+    {"BadGateway", {Status(502)}},
+    {"Unavailable", {Status(503), Status(500)}},
+    {"NoAnswer", {HangUp, HangUp}},
+    {"CutTwice", {Cut, Cut}, {"", "3000-", "6000-"}},
+    {"CutWithoutALength", {[](Response& response) { Cut(response), response.chunked = true; }}, {"", "3000-"}},
+    {"CutThenRefused", {Cut, Status(503)}},
+    {"CutThenRangeIgnored", {Cut, IgnoreRange}, {"", "3000-"}},
+    {"CutThenRangeIgnoredAndCutEarlier", {Cut, CutAndIgnoreRange}, {"", "3000-", "3000-"}},
+};
+
+class PassingFault : public FaultyOrigin, public testing::WithParamInterface<PassingRow> {};
+INSTANTIATE_TEST_SUITE_P(, PassingFault, testing::ValuesIn(kPassingFaults), RowName());
+
+TEST_P(PassingFault, IsRetriedWithoutLossOrRepetition)
+{
+    const std::string path = video.SegmentPath(1);
+    origin.SetHook([path, attempts = GetParam().attempts](const Request& request, Response& response) {
+        const auto index = static_cast<size_t>(request.attempt - 1);
+        if (request.path == path && index < attempts.size()) attempts[index](response);
+    });
+    ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video, audio}));
+    if (!GetParam().ranges.empty()) {
+        EXPECT_THAT(Ranges(path), ElementsAreArray(GetParam().ranges));
+    }
+}
+
+TEST_F(FaultyOrigin, ATransferThatFallsSilentTimesOutAndIsResumed)
+{
+    host.Set("maxConnectionTimeout", 2);
+    OnFirstRequest(video.SegmentPath(1), [](Response& response) { response.stallAfter = 3000; });
+    ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video, audio}));
+}
+
+TEST_F(FaultyOrigin, RangesOfOneFileSurviveCutsAndAnOriginThatIgnoresThem)
+{
+    video.addressing = Addressing::Indexed;
+    audio.addressing = Addressing::ListOfRanges;
+    origin.SetHook([](const Request& request, Response& response) {
+        response.ignoreRange = request.attempt != 4;
+        if (request.attempt == 4) Cut(response);
+    });
+    ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video, audio}));
+}
+
+struct LastingRow {
+    const char* name;
+    const char* path;
+    Fault fault;
+    int result;
+};
+
+const LastingRow kLastingFaults[] = {
+    {"NotFound", "/v/2.m4s", Status(404), DASH_ERROR_HTTP_404},
+    {"ServerError", "/a/2.m4s", Status(500), DASH_ERROR_RETRIES_SPENT},
+    {"Unauthorised", "/v/2.m4s", Status(401), DASH_ERROR_TRANSPORT},
+    {"NoAnswer", "/v/2.m4s", HangUp, DASH_ERROR_TRANSFER},
+    {"AlwaysCut", "/v/2.m4s", CutAndIgnoreRange, DASH_ERROR_RETRIES_SPENT},
+    {"InitialisationNotFound", "/a/init.mp4", Status(404), DASH_ERROR_HTTP_404},
+    {"InvalidBox", "/v/2.m4s", Body(testsupport::U32(3) + "moof" + std::string(100, 'x')), DASH_ERROR_TRANSPORT},
+    {"WebPageForASegment", "/v/2.m4s", Body("<!DOCTYPE html><html>Please sign in</html>"), DASH_ERROR_TRANSPORT},
+    {"WebPageForTheInitialisation", "/v/init.mp4", Body("<html>Please sign in</html>"), DASH_ERROR_TRANSPORT},
+    {"SegmentEndsInsideItsHeader", "/a/2.m4s", Truncated(60), DASH_ERROR_TRANSPORT},
+    {"SegmentEndsInsideItsSamples", "/v/2.m4s", Truncated(5000), DASH_ERROR_TRANSPORT},
+    {"LastSegmentEndsInsideItsSamples", "/v/4.m4s", Truncated(5000), DASH_ERROR_TRANSPORT},
+};
+
+class LastingFault : public FaultyOrigin, public testing::WithParamInterface<LastingRow> {};
+INSTANTIATE_TEST_SUITE_P(, LastingFault, testing::ValuesIn(kLastingFaults), RowName());
+
+TEST_P(LastingFault, GivesAnErrorThatStandsUntilASeek)
+{
+    const LastingRow& row = GetParam();
+    host.Set("MaxDownloadRetryCount", 2);
+    OnRequest(row.path, row.fault);
+    ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
+    ASSERT_EQ(host.PullToEnd(), row.result);
+    ExpectUndamaged();
+    for (DashStreamType type : {kVideo, kAudio}) {
+        EXPECT_FALSE(host.Pull(type));
+        EXPECT_EQ(host.Result(type), row.result);
+    }
+
+    origin.SetHook({});
+    ASSERT_EQ(host.Seek(1000), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video, audio}, 1));
+}
+
+TEST_F(FaultyOrigin, TheHostGetsADebugTextAboutTheFailedRequest)
+{
+    host.Set("MaxDownloadRetryCount", 1);
+    OnRequest(video.SegmentPath(1), Status(403));
+    ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
+    EXPECT_EQ(host.PullToEnd(), DASH_ERROR_RETRIES_SPENT);
+    ASSERT_TRUE(WaitUntil([&] { return !host.Events(DASH_EVENT_HTTP_DEBUG_INFO).empty(); }));
+    EXPECT_THAT(host.Events(DASH_EVENT_HTTP_DEBUG_INFO)[0].bytes, testing::HasSubstr(video.SegmentPath(1)));
+}
+
+TEST_F(FaultyOrigin, ASegmentWhoseRequestCannotBeginIsAnError)
+{
+    host.Set("MaxDownloadRetryCount", 2);
+    std::string manifest = Xml(OnePeriod({video}));
+    const std::string media = "$RepresentationID$/$Number$.m4s";
+    manifest.replace(manifest.find(media), media.size(), "http://[no/$Number$");
+    ServeTrack(origin, video);
+    origin.Serve(kManifestPath, manifest);
+    ASSERT_EQ(host.Open(origin.Url(kManifestPath)), DASH_OK);
+    EXPECT_THAT(host.PullToEnd(), testing::AnyOf(DASH_ERROR, DASH_ERROR_TRANSPORT, DASH_ERROR_TRANSFER));
+}
+
+TEST_F(FaultyOrigin, SubtitlesThatNobodyReadsDoNotGrowWithoutEnd)
+{
+    const Track subtitles = Subtitles("s");
+    host.Set("maxConnectionTimeout", 120);
+    host.Set("MaxDownloadRetryCount", 1);
+    constexpr uint32_t kTooLarge = 40 << 20;
+    OnRequest(subtitles.SegmentPath(1), Body(testsupport::Box("mdat", testsupport::Zeros(kTooLarge))));
+    ASSERT_EQ(Open(OnePeriod({subtitles})), DASH_OK);
+    EXPECT_TRUE(WaitUntil([&] { return !host.Pull(kSubtitle, 1) && host.Result(kSubtitle) != DASH_OK; }));
+    EXPECT_NE(host.Result(kSubtitle), DASH_END_OF_STREAM);
+}
+
+TEST_F(FaultyOrigin, AnExceptionOnTheEnginesThreadIsAnErrorNotAStall)
+{
+    Host thrower([](const HostEvent& event) {
+        if (event.code == DASH_EVENT_EVENTSTREAM_INFO) throw std::runtime_error("from the host's callback");
+    });
+    const Period period{{video, audio}, "", R"(<EventStream schemeIdUri="urn:example"/>)"};
+    ASSERT_EQ(thrower.Open(Publish(origin, {{period}})), DASH_OK);
+    EXPECT_EQ(thrower.PullToEnd(), DASH_ERROR);
+}
+
+class TwoBaseUrls : public FaultyOrigin {
+protected:
+    // The second is a folder of the same origin.
+    int OpenWithBackup(const std::string& backupAttributes)
+    {
+        Presentation presentation = OnePeriod({video, audio});
+        presentation.children = R"(<BaseURL dvb:priority="1" dvb:weight="1" serviceLocation="main">)" +
+                                origin.Url("/") + "</BaseURL><BaseURL " + backupAttributes + ">" +
+                                origin.Url("/backup/") + "</BaseURL>";
+        for (const Track& track : {video, audio}) ServeTrack(origin, track, "/backup");
+        return Open(presentation);
+    }
+};
+
+TEST_F(TwoBaseUrls, ACutSegmentIsFinishedFromTheBackupWhichThenStaysInUse)
+{
+    OnRequest(video.SegmentPath(1), Cut);
+    ASSERT_EQ(OpenWithBackup(R"(dvb:priority="2" dvb:weight="1" serviceLocation="backup")"), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video, audio}));
+    EXPECT_THAT(Ranges("/backup" + video.SegmentPath(1)), testing::ElementsAre("3000-"));
+    EXPECT_FALSE(WasRequested(video.SegmentPath(2)));
+    EXPECT_FALSE(WasRequested(audio.SegmentPath(3)));
+}
+
+TEST_F(TwoBaseUrls, AnIndexedFileFailsOverToo)
+{
+    video.addressing = Addressing::Indexed;
+    origin.SetHook([path = video.InitPath()](const Request& request, Response& response) {
+        if (request.path == path && request.attempt > 3) response.status = 503;
+    });
+    host.Set("MaxDownloadRetryCount", 3);
+    ASSERT_EQ(OpenWithBackup(R"(dvb:priority="2" dvb:weight="1" serviceLocation="backup")"), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video, audio}));
+}
+
+TEST_F(TwoBaseUrls, TheSameUrlIsRetriedWhenBlacklistingWouldLeaveNone)
+{
+    OnFirstRequest(video.SegmentPath(1), Status(503));
+    ASSERT_EQ(OpenWithBackup(R"(dvb:priority="2" dvb:weight="1" serviceLocation="main")"), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video, audio}));
+    EXPECT_FALSE(WasRequested("/backup" + video.SegmentPath(1)));
+}
+
+TEST_F(TwoBaseUrls, NotFoundIsFinalWhenBlacklistingWouldLeaveNone)
+{
+    OnFirstRequest(video.SegmentPath(1), Status(404));
+    ASSERT_EQ(OpenWithBackup(R"(dvb:priority="2" dvb:weight="1" serviceLocation="main")"), DASH_OK);
+    EXPECT_EQ(host.PullToEnd(), DASH_ERROR_HTTP_404);
+    ExpectUndamaged();
+}
+
+}  // namespace
+}  // namespace e2e

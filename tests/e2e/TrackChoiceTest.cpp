@@ -1,0 +1,118 @@
+// Which AdaptationSet plays: the host's own choice, its preferences, and what the device can decode.
+#include "e2e/harness/EndToEnd.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kHbbTvApp[] = "org.zorvik.hbbtv";
+
+class ManyTracks : public EndToEnd {
+protected:
+    const Track video = Video("v");
+    std::map<std::string, Track> tracks;
+    const Presentation presentation = OnePeriod({
+        video,
+        {Add(Audio("en")), R"(lang="en")"},
+        {Add(Audio("de")), R"(lang="de" selectionPriority="5")"},
+        {Add(Audio("fr")), R"(lang="fr-CA" selectionPriority="2")"},
+        {Add(Audio("described")), R"(lang="en")",
+         R"(<Accessibility schemeIdUri="urn:tva:metadata:cs:AudioPurposeCS:2007" value="1"/>)"},
+        {Add(Subtitles("sub-en")), R"(lang="en")"},
+        {Add(Subtitles("sub-nl")), R"(lang="nl")"},
+    });
+
+private:
+    const Track& Add(const Track& track) { return tracks[track.id] = track; }
+};
+
+struct ChoiceRow {
+    const char* name;
+    std::function<void(int id)> prefer;
+    TrackChoice choice;
+    const char* audio;
+    const char* subtitles = "sub-en";
+};
+
+void PreferFrench(int id)
+{
+    EXPECT_EQ(DashSetPreferredLanguage(id, "fre"), DASH_DONE);
+}
+
+void PreferFinnishThenDutchSubtitles(int id)
+{
+    EXPECT_EQ(DashSetPreferredSubtitleMainLanguage(id, "fi"), DASH_DONE);
+    EXPECT_EQ(DashSetPreferredSubtitleSubLanguage(id, "dut"), DASH_DONE);
+}
+
+const ChoiceRow kChoices[] = {
+    {"SelectionPriority", [](int) {}, {}, "de"},
+    {"PreferredLanguage", PreferFrench, {}, "fr"},
+    {"PreferredLanguageNotOffered", [](int id) { DashSetPreferredLanguage(id, "sv"); }, {}, "de"},
+    {"OwnChoiceOverPreference", PreferFrench, {kAudio, 0}, "en"},
+    {"OwnChoiceOfSubtitles", PreferFrench, {kSubtitle, 1}, "fr", "sub-nl"},
+    {"AudioDescriptionOverOwnChoice",
+     [](int id) { DashUpdateSetting(id, R"({"accessibility":{"audio_description":true}})"); },
+     {kAudio, 0},
+     "described"},
+    {"PreferredSubtitlesOfAnHbbTvApplication",
+     [](int id) {
+         DashSetAppId(id, kHbbTvApp);
+         PreferFinnishThenDutchSubtitles(id);
+     },
+     {},
+     "de",
+     "sub-nl"},
+    {"PreferredSubtitlesOfAnyOtherApplication", PreferFinnishThenDutchSubtitles, {}, "de"},
+};
+
+class Choice : public ManyTracks, public testing::WithParamInterface<ChoiceRow> {};
+INSTANTIATE_TEST_SUITE_P(, Choice, testing::ValuesIn(kChoices), RowName());
+
+TEST_P(Choice, DecidesWhatPlays)
+{
+    const ChoiceRow& row = GetParam();
+    row.prefer(host.Id());
+    ASSERT_EQ(host.Open(Publish(origin, presentation), 0, row.choice), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video, tracks.at(row.audio), tracks.at(row.subtitles)}));
+}
+
+TEST_F(ManyTracks, AChoiceAtASeekOutlastsLaterSeeksAndPreferences)
+{
+    ASSERT_EQ(Open(presentation), DASH_OK);
+    ASSERT_EQ(host.PullToEnd(), DASH_END_OF_STREAM);
+    ASSERT_EQ(host.Seek(2000, {kAudio, 0}), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video, tracks.at("en"), tracks.at("sub-en")}, 2));
+
+    PreferFrench(host.Id());
+    ASSERT_EQ(host.Seek(1000, {kSubtitle, 1}), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video, tracks.at("en"), tracks.at("sub-nl")}, 1));
+}
+
+TEST_F(EndToEnd, TheCodecFilterLeavesOutWhatTheDeviceCannotDecode)
+{
+    Track large = Video("large", 160'000);
+    large.width = 1280;
+    const Track small = Video("small"), audio = Audio("a");
+    EXPECT_EQ(DashSetVideoSupportedCodec(host.Id(), "video/x-h264", 640, 480), DASH_DONE);
+    EXPECT_EQ(DashSetAudioSupportedCodec(host.Id(), "audio/mpeg"), DASH_DONE);
+    EXPECT_EQ(DashEnableCodecFilter(host.Id()), DASH_OK);
+    ASSERT_EQ(Open(OnePeriod({std::vector{small, large}, audio}), "|STARTBITRATE=HIGHEST"), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {small, audio}));
+    EXPECT_THAT(host.Events(DASH_EVENT_ERROR), testing::IsEmpty());
+}
+
+TEST_F(EndToEnd, TheHostIsToldWhenTheCodecFilterLeavesNoVideo)
+{
+    const Track audio = Audio("a");
+    DashSetVideoSupportedCodec(host.Id(), "video/x-h265", 3840, 2160);
+    DashSetAudioSupportedCodec(host.Id(), "audio/mpeg");
+    DashEnableCodecFilter(host.Id());
+    ASSERT_EQ(Open(OnePeriod({Video("v"), audio})), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {audio}));
+    EXPECT_THAT(host.Events(DASH_EVENT_ERROR),
+                testing::ElementsAre(testing::Field(&HostEvent::bytes,
+                                                    "all video representation is filtered out by not support codec")));
+}
+
+}  // namespace
+}  // namespace e2e
