@@ -1,6 +1,7 @@
 // The readers of a 'moof': its sample tables, and the positions of the offsets that must follow when it grows.
 #include "media/CDashMp4Parser.h"
 #include "media/MediaLog.h"
+#include "util/DashDatetime.h"
 
 namespace dashengine {
 namespace {
@@ -24,8 +25,6 @@ constexpr uint32_t kSaioAuxInfoType = 0x000001;
 
 constexpr uint32_t kSampleDependsOnOthers = 0x01000000;
 constexpr uint32_t kSampleIsNonSync = 0x00010000;
-
-constexpr uint64_t kUsPerSecond = 1000000;
 
 // A 'trun' of defaults claims any number of samples at no cost to the server. This is over half an hour at 60 frames
 // a second; samples beyond it still pass through, but are not listed.
@@ -251,7 +250,7 @@ void CDashMp4Parser::_AddSamples(_SFragment& fragment, uint32_t flags, uint32_t 
         OptionalField(r, flags, kTrunCompositionOffset, 0);
         const bool isSync = fragment.streamType == StreamType::Audio ||
                             (sampleFlags & (kSampleDependsOnOthers | kSampleIsNonSync)) == 0;
-        AppendSample(fragment.samples, m_baseDataOffset, size, duration * kUsPerSecond / timescale, isSync);
+        AppendSample(fragment.samples, m_baseDataOffset, size, duration * Dashcommon::kUsPerSecond / timescale, isSync);
         m_baseDataOffset += size;
     }
     if (++fragment.trunCount > 1) PARSER_LOG("This Fragment contain more than one trun box!!!!!!!!!!!!");

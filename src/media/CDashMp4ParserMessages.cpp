@@ -4,16 +4,17 @@
 #include "media/CDashMp4Parser.h"
 #include "media/MediaLog.h"
 #include "util/DashCalcUtil.h"
+#include "util/DashDatetime.h"
 #include "util/DashStrutil.h"
 
 namespace dashengine {
 namespace {
 
+using Dashcommon::kMsPerSecond;
+using Dashcommon::kUsPerSecond;
 using Dashcommon::SaturateCast;
 using Dashcommon::SaturatingAdd;
 
-constexpr int64_t kUsPerSecond = 1000000;
-constexpr int64_t kMsPerSecond = 1000;
 constexpr int64_t kNtpSecondsAt1970 = 2208988800;
 constexpr unsigned kNtpFractionBits = 32;
 

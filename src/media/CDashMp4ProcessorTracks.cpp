@@ -4,13 +4,14 @@
 #include "media/CDashMp4Processor.h"
 #include "media/MediaLog.h"
 #include "util/DashCalcUtil.h"
+#include "util/DashDatetime.h"
 
 namespace dashengine {
 namespace {
 
-constexpr int64_t kNsPerUs = 1000;
-constexpr int64_t kUsPerSecond = 1000000;
-constexpr int64_t kNsPerSecond = 1000000000;
+using Dashcommon::kNsPerSecond;
+using Dashcommon::kNsPerUs;
+using Dashcommon::kUsPerSecond;
 
 constexpr PerType<const char*> kTrackNames{{"video", "audio", "subtitle"}};
 
