@@ -5,32 +5,14 @@
 
 #include <sstream>
 
+#include "support/Mp4Builder.h"
+
 using namespace scte35parser;
 
 namespace {
 
-std::string FromHex(const std::string& hex)
-{
-    std::string bytes;
-    std::istringstream fields(hex);
-    for (std::string field; fields >> field;)
-        for (size_t i = 0; i < field.size(); i += 2)
-            bytes += static_cast<char>(std::stoi(field.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
-std::string Base64(const std::string& bytes)
-{
-    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t count = std::min<size_t>(3, bytes.size() - i);
-        uint32_t group = 0;
-        for (size_t k = 0; k < count; ++k) group |= uint32_t{static_cast<uint8_t>(bytes[i + k])} << (16 - 8 * k);
-        for (size_t k = 0; k < 4; ++k) text += k <= count ? alphabet[group >> (18 - 6 * k) & 63] : '=';
-    }
-    return text;
-}
+using testsupport::Base64;
+using testsupport::FromHex;
 
 // The command begins with its type. The CRC is wrong throughout.
 std::string Section(const std::string& commandHex, const std::string& adjustmentHex = "0000000000",
