@@ -162,6 +162,7 @@ void CDashDataHandler::copySegmentInfo(Segment_t* segment, const SegmentInfo& in
     segment->duration = info.m_durationUs / kUsPerMs;
     segment->mediaTimeStart = info.m_timeInMpdUs / kUsPerMs;
     segment->mediaTimeStartUs = info.m_timeInMpdUs;
+    segment->mediaTimeOffsetUs = info.m_mediaTimeOffsetUs;
 }
 
 void CDashDataHandler::AddSubsegmentData(Segment_t* segment, std::vector<SubSegment>& subSegments)

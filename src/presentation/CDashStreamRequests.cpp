@@ -65,6 +65,8 @@ void CDashStream::getMediaSegment(SegmentInfo& info)
     beginRequest(Request::Kind::Media, info);
     m_playing->getMediaSegment(static_cast<int32_t>(m_segmentNumIndex), info);
     info.m_timeInMpdUs = getSegmentTimeInMPDUs();
+    const int64_t mediaTimeUs = SaturatingAdd(m_segmentTimeUs, m_playing->getPresentationTimeOffsetUs());
+    info.m_mediaTimeOffsetUs = Dashcommon::SaturatingSub(mediaTimeUs, info.m_timeInMpdUs);
     info.m_durationUs = m_segmentDurationUs;
 }
 

@@ -48,6 +48,17 @@ TEST_F(OnDemand, PlaysEachStreamToItsEndAndDescribesTheRequests)
     EXPECT_TRUE(last.isVideo && !last.isAudio && !last.isText);
 }
 
+TEST_F(OnDemand, SaysHowFarTheMediaTimelineIsFromTheManifests)
+{
+    const std::string shifted =
+        "<SegmentTemplate media='w$Number$' timescale='10' duration='20' presentationTimeOffset='1005'/>";
+    Open(Static("", InPeriod("duration='PT4S'", Track(kVideo, "v")) +
+                        InPeriod("duration='PT2S'", Track(kVideo, "w", shifted))));
+    Play();
+    EXPECT_EQ(m_segments[kVideo].mediaTimeStartUs, 4'000'000);
+    EXPECT_EQ(m_segments[kVideo].mediaTimeOffsetUs, 96'500'000);
+}
+
 TEST_F(OnDemand, SeeksToTheSegmentThatHoldsTheTime)
 {
     // No mediaPresentationDuration, and the audio is shorter than its Periods.

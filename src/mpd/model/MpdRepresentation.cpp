@@ -143,6 +143,12 @@ float MultiSegmentRepresentation::getMaxSegmentDuration() const
     return description().getMaxSegmentDuration();
 }
 
+int64_t MultiSegmentRepresentation::getPresentationTimeOffsetUs() const
+{
+    const auto offset = Dashcommon::SaturateCast<int64_t>(description().m_presentationTimeOffset);
+    return Dashcommon::Rescale(offset, Dashcommon::kUsPerSecond, description().m_timescale);
+}
+
 bool MultiSegmentRepresentation::isSegmentTimeLine() const
 {
     const bool hasTimeline = description().checkIfContainSegmentTimeline();

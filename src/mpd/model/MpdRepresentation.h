@@ -27,6 +27,8 @@ public:
     virtual int64_t getSegmentTimeUs(int32_t /*num*/) const { return 0; }
     virtual int64_t getSegmentDurationUs(int32_t /*num*/, int64_t /*periodDurUs*/) const { return 0; }
     virtual float getMaxSegmentDuration() const { return 0.0f; }  // ms
+    // What to add to a segment's time to get the time that its media carries. An index gives media times already.
+    virtual int64_t getPresentationTimeOffsetUs() const { return 0; }
 
     // False when there is no initialisation segment. A single file writes its URL even then.
     virtual bool getInitialization(SegmentInfo& /*info*/) { return false; }
@@ -104,6 +106,7 @@ public:
     int64_t getSegmentTimeUs(int32_t num) const override;
     int64_t getSegmentDurationUs(int32_t num, int64_t periodDurUs) const override;
     float getMaxSegmentDuration() const override;
+    int64_t getPresentationTimeOffsetUs() const override;
 
     bool isSegmentTimeLine() const override;
     bool isLowLatency() override;

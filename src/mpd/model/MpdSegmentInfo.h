@@ -19,6 +19,7 @@ struct SegmentInfo {
     // Left to the caller.
     int64_t m_durationUs = 0;
     int64_t m_timeInMpdUs = 0;
+    int64_t m_mediaTimeOffsetUs = 0;  // the media's own time minus MPD time
     std::string m_par;
     std::string m_sar;
 };
