@@ -23,6 +23,7 @@ bool CDashDataProcessMgr::Open(const std::string& url)
     // Nothing of an earlier open may reach this one.
     stopPipeline();
     m_presentationLoaded = false;
+    m_trackPreferenceApplied = false;
     setState(STATE_OPENING, kErrNone);
 
     std::string text = url;

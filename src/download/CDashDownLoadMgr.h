@@ -233,7 +233,7 @@ private:
 
     // Sync
     void UpdateStreamTimestamp(StreamType type, uint64_t startUs, uint64_t durationUs);
-    void pauseAllUnits(bool paused);
+    void pauseAllUnits();
     void holdStreamsAtPeriodEnd();
     void startNewPeriodWhenDrained();
     void paceAudioAndVideo();

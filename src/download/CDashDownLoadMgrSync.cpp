@@ -65,15 +65,15 @@ bool CDashDownLoadMgr::isInPeriod(StreamType type) const
     return !m_pDataHandler->isEndOfStream(type) && !m_pDataHandler->isPeriodEnd(type);
 }
 
-void CDashDownLoadMgr::pauseAllUnits(bool paused)
+void CDashDownLoadMgr::pauseAllUnits()
 {
-    for (Track& track : m_tracks) track.unit.SetPaused(paused);
+    for (Track& track : m_tracks) track.unit.SetPaused(true);
 }
 
 void CDashDownLoadMgr::holdStreamsAtPeriodEnd()
 {
     const bool paced = isInPeriod(StreamType::Video) && isInPeriod(StreamType::Audio);
-    pauseAllUnits(true);
+    pauseAllUnits();
     for (StreamType type : kVideoAudioText) {
         if (!isInPeriod(type) || (paced && type != StreamType::Text)) continue;
         const char* word = WordsOf(type).word;
@@ -94,20 +94,21 @@ void CDashDownLoadMgr::startNewPeriodWhenDrained()
         video, audio, text);
     if (!video || !audio || !text) {
         DASH_LOG("[DASH TIME] some stream can not start new period, set paused to be true");
-        return pauseAllUnits(true);
+        return pauseAllUnits();
     }
     DASH_LOG("[DASH TIME] all stream can start new period, set paused to be false");
-    pauseAllUnits(false);
+    m_pDataHandler->resetPeriodEndStatus();
 
     PerType<bool> discontinuous;
     for (StreamType type : kVideoAudioText) {
         const bool contained = m_pDataHandler->Contains(type);
+        // A stream that stands a whole Period ahead of the others still waits.
+        m_tracks[type].unit.SetPaused(m_pDataHandler->isPeriodEnd(type));
         m_tracks[type].newPeriod = contained;
         m_tracks[type].streamTimeUs = 0;
         discontinuous[type] = !contained || !m_pDataHandler->isContinueWithLastPeriod(type);
     }
     m_newPeriodStart = true;
-    m_pDataHandler->resetPeriodEndStatus();
     m_pDataHandler->resetDisconBox(discontinuous[StreamType::Video], discontinuous[StreamType::Audio],
                                    discontinuous[StreamType::Text]);
 }
