@@ -353,6 +353,14 @@ DASH_API int DashStreamChange(int id, const char* url, int unused);
 DASH_API int DashExecute(int id, const char* first, const char* second, const char* third);
 DASH_API int DashSetDRMProperty(int id, int property, const char* value);
 
+/* A trace for the host's own use */
+
+/* Writes a tagged, time-stamped line to standard error and to the day's trace file. An empty text writes nothing. */
+DASH_API void HBBTV_RTRACE_Write(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/* Appends bytes to the day's trace file, engineMMDD.log in the current directory. */
+DASH_API void HBBTV_RTRACE_WriteImpl(unsigned int length, const void* data, bool appendNewline);
+
 #ifdef __cplusplus
 }
 

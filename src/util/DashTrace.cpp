@@ -1,4 +1,5 @@
-#include "util/DashTrace.h"
+// A trace writer that the library exports for its host. The engine itself does not use it.
+#include "dashengine/DashApi.h"
 
 #include <array>
 #include <cstdarg>

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "dashengine/DashApi.h"
 #include "support/Platform.h"
 #include "util/DashLog.h"
-#include "util/DashTrace.h"
 
 namespace {
 
