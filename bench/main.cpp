@@ -1,0 +1,249 @@
+// dash_bench ORIGIN MEDIA PLAYER, started by bench/run: prints each cost beside its limit, and fails when one is over.
+#include <dashengine/DashApi.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mpd/parser/MpdParser.h"
+#include "support/Files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRuns = 7;
+constexpr double kMediaSeconds = 120;
+constexpr size_t kMegabyte = 1 << 20;
+
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+template <typename Measure>
+double Median(Measure measure)
+{
+    std::vector<double> values;
+    for (int run = 0; run < kRuns; ++run) values.push_back(measure());
+    return Percentile(values, 0.5);
+}
+
+template <typename Action>
+double ElapsedMs(Action action)
+{
+    const double startMs = NowMs();
+    action();
+    return NowMs() - startMs;
+}
+
+struct Cost {
+    double cpuMs;
+    double wallMs;
+    double peakMb;
+};
+
+Cost CostOf(const std::string& command)
+{
+    std::vector<double> cpu, wall, peak;
+    for (int run = 0; run < kRuns; ++run) {
+        const double cpuBeforeMs = CpuMs(RUSAGE_CHILDREN);
+        // A child of ours would inherit our own peak; one of time's starts from next to nothing.
+        const std::string timed = "exec /usr/bin/time -f %M " + command + " 2>&1 >/dev/null";
+        wall.push_back(ElapsedMs([&] { peak.push_back(std::stod(testsupport::RunCommand(timed)) / 1024); }));
+        cpu.push_back(CpuMs(RUSAGE_CHILDREN) - cpuBeforeMs);
+    }
+    return {Percentile(cpu, 0.5), Percentile(wall, 0.5), Percentile(peak, 0.5)};
+}
+
+class Table {
+public:
+    void AtMost(const char* what, double value, double limit, const char* unit)
+    {
+        Row(what, value, unit, value <= limit, "at most", limit);
+    }
+    void AtLeast(const char* what, double value, double limit, const char* unit)
+    {
+        Row(what, value, unit, value >= limit, "at least", limit);
+    }
+    bool AllMet() const { return m_allMet; }
+
+private:
+    void Row(const char* what, double value, const char* unit, bool met, const char* relation, double limit)
+    {
+        printf("%-46s %8.3f %-2s  (%s %g)%s\n", what, value, unit, relation, limit, met ? "" : "  MISSED");
+        m_allMet &= met;
+    }
+
+    bool m_allMet = true;
+};
+
+class Host {
+public:
+    explicit Host(const std::string& url)
+    {
+        bool present = false;
+        if (DashStreamInit(kId) || DashStreamOpen(kId, url.c_str(), 0, 1.0f, 0, -1, -1, 0) ||
+            DashGetStreamsInfo(kId, &present, &present, &present))
+            throw std::runtime_error("cannot open " + url);
+    }
+    ~Host() { DashStreamClose(kId); }
+
+    void Seek(int64_t positionMs) { DashStreamSeek(kId, positionMs, 1.0f, 0, -1, -1); }
+
+    // The number of bytes, or -1 at the end of the stream.
+    int Pull(int type, unsigned maxBytes)
+    {
+        unsigned size = 0;
+        const int result = DashStreamGetData(kId, m_buffer.data(), maxBytes, &size, &type, 0);
+        if (result == DASH_END_OF_STREAM) return -1;
+        if (result != DASH_OK) throw std::runtime_error("a pull failed with " + std::to_string(result));
+        return static_cast<int>(size);
+    }
+
+    void AwaitVideo()
+    {
+        while (Pull(DASH_STREAM_VIDEO, 1) == 0) std::this_thread::sleep_for(200us);
+    }
+
+    // The 99th percentile of pulls of both streams, up to their end or for three seconds.
+    double PullLatencyMs(unsigned maxBytes)
+    {
+        std::vector<double> latencies;
+        for (const double endMs = NowMs() + 3000; NowMs() < endMs;) {
+            int video = 0;
+            latencies.push_back(ElapsedMs([&] { video = Pull(DASH_STREAM_VIDEO, maxBytes); }));
+            latencies.push_back(ElapsedMs([&] { Pull(DASH_STREAM_AUDIO, maxBytes); }));
+            if (video < 0) break;
+            if (video < static_cast<int>(kPullBytes)) std::this_thread::sleep_for(1ms);
+        }
+        return Percentile(latencies, 0.99);
+    }
+
+    static constexpr unsigned kPullBytes = 256 * 1024;
+
+private:
+    static constexpr int kId = 1;
+    std::vector<char> m_buffer = std::vector<char>(kPullBytes);
+};
+
+void MeasurePlayer(Table& table, const std::string& base, const std::string& media, const std::string& player)
+{
+    std::string fetchAll = "curl -sf";
+    for (const auto& file : std::filesystem::directory_iterator(media))
+        fetchAll += " " + base + file.path().filename().string();
+    const Cost curl = CostOf(fetchAll);
+    const Cost ours = CostOf(player + " " + base + "manifest.mpd");
+
+    printf("curl:      %5.0f ms of CPU, %4.1f MB\ndash_play: %5.0f ms of CPU, %4.1f MB\n\n", curl.cpuMs, curl.peakMb,
+           ours.cpuMs, ours.peakMb);
+    table.AtMost("CPU time, in times curl's", ours.cpuMs / curl.cpuMs, 3, "x");
+    table.AtMost("peak memory above curl's", ours.peakMb - curl.peakMb, 16, "MB");
+    table.AtLeast("speed, in times real time", kMediaSeconds * 1000 / ours.wallMs, 25, "x");
+}
+
+void MeasureStart(Table& table, const std::string& url)
+{
+    const auto open = [&] {
+        const double startMs = NowMs();
+        Host host(url);
+        host.AwaitVideo();
+        return NowMs() - startMs;
+    };
+    table.AtMost("open to first video byte", Median(open), 250, "ms");
+
+    Host host(url);
+    int64_t positionMs = 0;
+    const auto seek = [&] {
+        host.Seek(positionMs += 15000);
+        host.AwaitVideo();
+    };
+    table.AtMost("seek to first video byte", Median([&] { return ElapsedMs(seek); }), 150, "ms");
+}
+
+void MeasurePulls(Table& table, const std::string& url, const std::string& stalledUrl)
+{
+    table.AtMost("pull, 99th percentile", Host(url).PullLatencyMs(Host::kPullBytes), 2, "ms");
+    table.AtMost("pull, 99th percentile, stalled origin", Host(stalledUrl).PullLatencyMs(Host::kPullBytes), 2, "ms");
+
+    Host host(url);
+    std::this_thread::sleep_for(1s);
+    const double cpuBeforeMs = CpuMs(RUSAGE_SELF);
+    const double idleMs = ElapsedMs([] { std::this_thread::sleep_for(5s); });
+    const double idleShare = (CpuMs(RUSAGE_SELF) - cpuBeforeMs) / idleMs;
+    table.AtMost("pull, 99th percentile, full buffers", host.PullLatencyMs(64), 2, "ms");
+    table.AtMost("share of a core while the host does not read", 100 * idleShare, 3, "%");
+}
+
+// Five Representations that share a timeline in which no two neighbours are alike.
+std::string ManifestOfSize(size_t bytes)
+{
+    std::string text = R"(<MPD xmlns="urn:mpeg:dash:schema:mpd:2011" profiles="urn:mpeg:dash:profile:isoff-live:2011"
+        type="static" mediaPresentationDuration="PT1000H"><Period><AdaptationSet mimeType="video/mp4" codecs="avc1.640028">
+        <SegmentTemplate timescale="90000" media="$RepresentationID$/$Time$.m4s"><SegmentTimeline>)";
+    for (int i = 0; text.size() < bytes; ++i) text += "<S d=\"" + std::to_string(180000 + i % 7) + "\"/>\n";
+    text += "</SegmentTimeline></SegmentTemplate>";
+    for (const std::string id : {"1", "2", "3", "4", "5"})
+        text += "<Representation id=\"" + id + "\" bandwidth=\"" + id + "000000\"/>";
+    return text + "</AdaptationSet></Period></MPD>";
+}
+
+double ParseMs(const std::string& manifest)
+{
+    const auto parse = [&] {
+        MpdContainer mpd;
+        if (!mpdparser::mpdparser_parse_mpdstr(mpd, "http://origin/m.mpd", manifest) || !mpd.postProcess())
+            throw std::runtime_error("the manifest was refused");
+    };
+    return Median([&] { return ElapsedMs(parse); });
+}
+
+void MeasureParser(Table& table)
+{
+    const testsupport::TempDir folder;
+    const std::string manifest = ManifestOfSize(kMegabyte);
+    testsupport::WriteFile(folder / "m.mpd", manifest);
+
+    const double oursMs = ParseMs(manifest);
+    table.AtMost("1 MB manifest, in times xmllint's", oursMs / CostOf("xmllint --noout " + folder / "m.mpd").wallMs, 5,
+                 "x");
+    // Linear would be 4 and quadratic 16.
+    table.AtMost("4 MB manifest, in times the 1 MB one's", ParseMs(ManifestOfSize(4 * kMegabyte)) / oursMs, 6, "x");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+try {
+    if (argc != 4) throw std::runtime_error("start this through bench/run");
+    const std::string origin = argv[1];
+    Table table;
+    MeasurePlayer(table, origin + "/fast/", argv[2], argv[3]);
+    MeasureStart(table, origin + "/fast/manifest.mpd");
+    MeasurePulls(table, origin + "/fast/manifest.mpd", origin + "/stalled/manifest.mpd");
+    MeasureParser(table);
+    return table.AllMet() ? EXIT_SUCCESS : EXIT_FAILURE;
+} catch (const std::exception& error) {
+    fprintf(stderr, "dash_bench: %s\n", error.what());
+    return EXIT_FAILURE;
+}
