@@ -187,7 +187,11 @@ void Curl::ReportThroughput(TransferSlot& unit, size_t size)
 void Curl::CallTransfer(TransferSlot& unit, std::string_view piece)
 {
     if (piece.empty() || unit.IsAbandoned()) return;
-    if (unit.pause || !unit.pauseBuffer.IsEmpty() || !Offer(unit, piece)) Park(unit, piece);
+    if (!unit.pause && unit.pauseBuffer.IsEmpty() && Offer(unit, piece)) return;
+
+    Park(unit, piece);
+    // Left to itself, libcurl would empty the socket into the pause buffer before it returns to the cycle.
+    if (unit.MustBeHeld()) UpdateHold(unit);
 }
 
 // True when the client took the bytes.
