@@ -180,6 +180,8 @@ void Curl::Reset()
 
         const Guard guard(m_lock);
         for (TransferSlot* unit : std::exchange(m_completed, {})) EndDownload_unlock(*unit);
+        // Or a seek after "retries spent" would end at its first failure, without a look at another BaseURL.
+        m_retryCount = {};
         m_resetting = false;
         DASH_LOG("Reset");
     }

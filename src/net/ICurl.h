@@ -49,7 +49,7 @@ public:
     virtual void Quit() = 0;
 
     // Raises the request key, cancels every transfer and takes back every slot that GetCompleted has not handed out.
-    // None of them is reported. Call it without holding the transport's lock.
+    // None of them is reported, and failures are counted afresh. Call it without holding the transport's lock.
     virtual void Reset() = 0;
 
     // A start answers 0 and sets `unit`, or else leaves `unit` alone and answers -13 for an empty URL and -1 for a

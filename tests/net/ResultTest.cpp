@@ -59,6 +59,8 @@ TEST_F(Result, AnErrorStatusDeliversNothingAndCountsAgainstItsDownloadId)
     origin.SetHook({});
     EXPECT_EQ(Fetch(url).retry, 0u);
     EXPECT_EQ(Fetch(origin.Url("/missing")).retry, 1u);
+    curl->Reset();
+    EXPECT_EQ(Fetch(origin.Url("/missing")).retry, 1u);
 }
 
 TEST_F(Result, BrokenConnections)
