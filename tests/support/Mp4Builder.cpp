@@ -91,6 +91,13 @@ std::string Emsg(const EmsgSpec& message)
                    (message.version == 1 ? numbers + texts : texts + numbers) + message.data);
 }
 
+std::string Prft(int64_t wallClockSec, uint64_t mediaTime)
+{
+    constexpr int64_t kNtpSecondsAt1970 = 2208988800;
+    const auto ntpSeconds = static_cast<uint32_t>(wallClockSec + kNtpSecondsAt1970);
+    return FullBox("prft", 1, 0, U32(1) + U32(ntpSeconds) + U32(0) + U64(mediaTime));
+}
+
 std::string Sidx(uint32_t timescale, const std::vector<SidxReference>& references, uint32_t earliestTime)
 {
     std::string payload = U32(1) + U32(timescale) + U32(earliestTime) + U32(0) + Count(references.size());

@@ -61,6 +61,9 @@ struct EmsgSpec {
 
 std::string Emsg(const EmsgSpec& message);
 
+// The wall-clock time counts from 1970.
+std::string Prft(int64_t wallClockSec, uint64_t mediaTime = 0);
+
 struct SidxReference {
     uint32_t size = 0;
     uint32_t duration = 0;

@@ -2,25 +2,12 @@
 
 #include <algorithm>
 
+#include "e2e/harness/Xml.h"
+
 namespace e2e {
 namespace {
 
 using std::to_string;
-
-std::string Attribute(const std::string& name, const std::string& value)
-{
-    return " " + name + "=\"" + value + "\"";
-}
-
-std::string Attribute(const std::string& name, int64_t value)
-{
-    return Attribute(name, to_string(value));
-}
-
-std::string Element(const std::string& name, const std::string& attributes, const std::string& children = {})
-{
-    return "<" + name + " " + attributes + ">" + children + "</" + name + ">\n";
-}
 
 std::string Relative(const std::string& path)
 {
@@ -97,14 +84,6 @@ std::string SegmentDescription(const Track& track)
     }
 }
 
-std::string Format(const Track& track)
-{
-    if (track.type == kSubtitle) return R"( mimeType="application/mp4" codecs="stpp")";
-    if (track.type == kAudio) return R"( mimeType="audio/mp4" codecs="mp4a.40.2" audioSamplingRate="48000")";
-    return R"( mimeType="video/mp4" codecs="avc1.42c00b")" + Attribute("width", track.width) +
-           Attribute("height", track.height);
-}
-
 int64_t DurationMs(const Period& period)
 {
     int64_t longest = 0;
@@ -124,17 +103,14 @@ Presentation OnePeriod(std::vector<AdaptationSet> sets)
 std::string Xml(const AdaptationSet& set)
 {
     std::string children = set.children;
-    for (const Track& track : set.tracks)
-        children += Element("Representation",
-                            Attribute("id", track.id) + Attribute("bandwidth", track.bandwidth) + Format(track),
-                            SegmentDescription(track));
+    for (const Track& track : set.tracks) children += RepresentationElement(track, SegmentDescription(track));
     return Element("AdaptationSet", set.attributes, children);
 }
 
 std::string Xml(const Period& period)
 {
     std::string attributes = period.attributes;
-    if (const int64_t ms = DurationMs(period)) attributes += Attribute("duration", "PT" + to_string(ms / 1000.0) + "S");
+    if (const int64_t ms = DurationMs(period)) attributes += DurationAttribute("duration", ms);
     std::string children = period.children;
     for (const AdaptationSet& set : period.sets) children += Xml(set);
     return Element("Period", attributes, children);
@@ -144,11 +120,7 @@ std::string Xml(const Presentation& presentation)
 {
     std::string children = presentation.children;
     for (const Period& period : presentation.periods) children += Xml(period);
-    return Element("MPD",
-                   R"(xmlns="urn:mpeg:dash:schema:mpd:2011" xmlns:xlink="http://www.w3.org/1999/xlink" )"
-                   R"(xmlns:cenc="urn:mpeg:cenc:2013" xmlns:dvb="urn:dvb:dash:dash-extensions:2014-1" type="static" )" +
-                       presentation.attributes,
-                   children);
+    return MpdElement("static", presentation.attributes, children);
 }
 
 void ServeTrack(testsupport::Origin& origin, const Track& track, const std::string& root)
