@@ -30,7 +30,6 @@ constexpr int kExitInterrupted = 128 + SIGINT;
 
 const bool g_onTerminal = isatty(STDOUT_FILENO);
 const char* const kClearLine = g_onTerminal ? "\r\033[K" : "";
-std::atomic<bool> g_interrupted{false};
 
 // What the pulling thread, the event callback and the main thread share.
 struct Status {
@@ -44,6 +43,27 @@ struct Stream {
     const char* fileName;
     bool running = false;
     std::ofstream file = {};
+};
+
+// Holds back Ctrl-C and its like until they are asked for. Make it before any thread, so that all inherit that.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        sigemptyset(&m_signals);
+        sigaddset(&m_signals, SIGINT);
+        sigaddset(&m_signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
+    }
+
+    bool Arrived() const
+    {
+        const timespec noWait{};
+        return sigtimedwait(&m_signals, nullptr, &noWait) > 0;
+    }
+
+private:
+    sigset_t m_signals;
 };
 
 std::string Describe(int result)
@@ -203,8 +223,8 @@ int main(int argc, char** argv)
             stderr);
         return kExitUsage;
     }
-    for (int signal : {SIGINT, SIGTERM}) std::signal(signal, [](int) { g_interrupted = true; });
 
+    const StopSignals stopSignals;
     Status status;
     if (DashStreamInit(kEngine) != DASH_OK) {
         fputs("The engine could not be started.\n", stderr);
@@ -214,8 +234,11 @@ int main(int argc, char** argv)
 
     // On a thread of its own, because an open may block for 30 s. Closing the engine makes that thread's calls fail.
     std::future<void> playback = std::async(std::launch::async, Play, argv[1], argv[2], std::ref(status));
-    while (playback.wait_for(kProgressPeriod) != std::future_status::ready && !g_interrupted)
+    bool interrupted = false;
+    while (!interrupted && playback.wait_for(kProgressPeriod) != std::future_status::ready) {
         if (g_onTerminal && status.playing) ShowProgress(status);
+        interrupted = stopSignals.Arrived();
+    }
     DashStreamClose(kEngine);
 
     try {
@@ -223,8 +246,8 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         printf("%s", kClearLine);
         fflush(stdout);
-        fprintf(stderr, "%s\n", g_interrupted ? "Stopped." : error.what());
-        return g_interrupted ? kExitInterrupted : EXIT_FAILURE;
+        fprintf(stderr, "%s\n", interrupted ? "Stopped." : error.what());
+        return interrupted ? kExitInterrupted : EXIT_FAILURE;
     }
     printf("%sEnd of the presentation after %.1f MB.\n", kClearLine, status.bytes / 1e6);
     return EXIT_SUCCESS;
