@@ -141,12 +141,14 @@ int DashStreamOpen(int id, const char* url, int64_t startMs, float speed, int tr
                    uint32_t /*unused*/)
 {
     if (!url) return DASH_ERROR;
-    return WithInstance(id, [&](DashStrCtl& instance) {
+    return WithoutThrowing([&]() -> int {
         DASH_LOG("DashStreamOpen url[%s] start[%" PRId64 "] speed[%f] trackType[%d] trackIndex[%d] repIndex[%d]",
                  MaskSecrets(url).c_str(), startMs, speed, trackType, trackIndex, repIndex);
-        if (const int result = OpenAndWait(instance, url)) return result;
+        const InstanceCall instance = DashFindStrCtl(id);
+        if (!instance) return DASH_ERROR;
+        if (const int result = OpenAndWait(*instance, url)) return result;
 
-        CDashEngine& engine = *instance.engine;
+        CDashEngine& engine = *instance->engine;
         if (startMs > 0) engine.SetResumeMode(true);
         engine.SetOpenMode(true);
         return _Play(engine, speed, startMs, trackType, trackIndex, repIndex);
@@ -184,7 +186,7 @@ int DashStreamSetSpeed(int id, int64_t positionSec, float speed)
 
 int DashStreamClose(int id)
 {
-    try {
+    return WithoutThrowing([&] {
         DASH_LOG("DashStreamClose");
         const std::unique_ptr<DashStrCtl> instance = DashDeleteById(id);
         if (!instance) return DASH_ERROR;
@@ -194,9 +196,7 @@ int DashStreamClose(int id)
         DASH_LOG("ReleaseResource---end");
         instance->engine->Quit();
         return DASH_OK;
-    } catch (const std::exception&) {
-        return DASH_ERROR;
-    }
+    });
 }
 
 void DashClearInst(void)

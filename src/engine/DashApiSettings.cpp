@@ -140,8 +140,10 @@ int DashGetSetting(int id, const char* key, char* value)
 
 int DashStreamChange(int id, const char* url, int /*unused*/)
 {
-    if (url) DASH_LOG("DashStreamChange: %d,%s", id, Dashcommon::MaskSecrets(url).c_str());
-    return DASH_ERROR;
+    return WithoutThrowing([&] {
+        if (url) DASH_LOG("DashStreamChange: %d,%s", id, Dashcommon::MaskSecrets(url).c_str());
+        return DASH_ERROR;
+    });
 }
 
 int DashExecute(int /*id*/, const char* /*first*/, const char* /*second*/, const char* /*third*/)

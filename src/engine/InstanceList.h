@@ -48,12 +48,22 @@ struct CallLeaver {
 using InstanceCall = std::unique_ptr<DashStrCtl, CallLeaver>;
 InstanceCall DashFindStrCtl(int id);
 
-// The frame of an exported function: looks the id up and lets no exception out. `action` answers a result code, or a
-// bool for DASH_OK and DASH_ERROR.
+// The frame of an exported function, which lets no exception out.
+template <typename Action>
+int WithoutThrowing(Action action)
+{
+    try {
+        return action();
+    } catch (...) {
+        return DASH_ERROR;
+    }
+}
+
+// The same, and looks the id up. `action` answers a result code, or a bool for DASH_OK and DASH_ERROR.
 template <typename Action>
 int WithInstance(int id, Action action)
 {
-    try {
+    return WithoutThrowing([&]() -> int {
         const InstanceCall instance = DashFindStrCtl(id);
         if (!instance) return DASH_ERROR;
         const auto result = action(*instance);
@@ -62,9 +72,7 @@ int WithInstance(int id, Action action)
         } else {
             return result;
         }
-    } catch (...) {
-        return DASH_ERROR;
-    }
+    });
 }
 
 template <typename Action>
