@@ -199,6 +199,28 @@ bool CDashDataProcessMgr::SetAdaptiveBitrates()
     return true;
 }
 
+int CDashDataProcessMgr::SetVariantLimit(const _VariantData* limit)
+{
+    if (limit) rememberVariantLimit(*limit);
+    return m_switcher->DashSetVariantInfo(limit);
+}
+
+void CDashDataProcessMgr::rememberVariantLimit(const std::optional<_VariantData>& limit)
+{
+    const LockGuard guard(m_preferenceLock);
+    m_preferences.variantLimit = limit;
+}
+
+void CDashDataProcessMgr::UpdateSwitcherStreams(StreamType type)
+{
+    std::vector<bs_streaminfo_t> infos;
+    m_dataHandler->getStreamInfos(infos, type);
+    m_switcher->SetStreamInfos(infos, type);
+
+    const std::optional<_VariantData> limit = preferences().variantLimit;
+    if (limit && type == StreamType::Video) m_switcher->DashSetVariantInfo(&*limit);
+}
+
 bool CDashDataProcessMgr::setPreference(std::string Preferences::*field, const char* value)
 {
     const LockGuard guard(m_preferenceLock);

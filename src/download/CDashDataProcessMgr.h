@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "download/CDashDownLoadMgr.h"
@@ -86,6 +87,10 @@ public:
     int SetInitialBitrates(uint32_t bitrate);
     int SetBitrates(uint32_t bitrate);
     bool SetAdaptiveBitrates();
+    // It lasts until the next seek. 0, or kErrFail for null.
+    int SetVariantLimit(const _VariantData* limit);
+    // Gives the switcher the Representations that the stream now has, as far as that limit allows.
+    void UpdateSwitcherStreams(StreamType type);
 
     // The languages count at the first seek only.
     bool setPreferredLang(const char* language) { return setPreference(&Preferences::audioLang, language); }
@@ -123,6 +128,7 @@ private:
         std::string subtitleMainLang;
         std::string subtitleSubLang;
         std::string appId;
+        std::optional<_VariantData> variantLimit;
     };
 
     struct Preselections {
@@ -131,6 +137,7 @@ private:
     };
 
     bool setPreference(std::string Preferences::*field, const char* value);
+    void rememberVariantLimit(const std::optional<_VariantData>& limit);
     Preferences preferences() const;
     void setState(EngineState state, int lastError);
     void stopPipeline();
@@ -147,6 +154,7 @@ private:
 
     bool canFeed(StreamType type) const;
     int feed(Segment_t& segment);
+    bool isAwaitedAtGate(StreamType type) const;
     void openStartTimeGate();
     void publishFinishedStreams();
 

@@ -30,8 +30,8 @@ bool CDashDataProcessMgr::Open(const std::string& url)
     m_curl->StripAcceleratorPattern(text);
     const PreparedOpenText prepared = PrepareOpenText(std::move(text));
     if (prepared.cookie) m_curl->SetCookie(*prepared.cookie);
-    if (prepared.anchorPeriodId) m_mpdAnchorPeriodID = *prepared.anchorPeriodId;
-    if (prepared.anchorTimeMs) m_mpdAnchorTime = *prepared.anchorTimeMs;
+    m_mpdAnchorPeriodID = prepared.anchorPeriodId.value_or("");
+    m_mpdAnchorTime = prepared.anchorTimeMs.value_or(kAbsentTime);
 
     const bool begun = ResolveURL(prepared);
     if (!begun) setState(STATE_ERROR, kErrBadOpenText);

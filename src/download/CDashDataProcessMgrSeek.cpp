@@ -40,7 +40,8 @@ int CDashDataProcessMgr::seekAndPlay(float speed, int64_t targetMs, int trackTyp
     m_dataHandler->setTime(targetMs);
     m_dataHandler->CheckAndSetUpLowLatency();
 
-    for (StreamType type : kSwitchedTypes) m_downloadMgr->UpdateSwitcherStreams(type);
+    rememberVariantLimit(std::nullopt);
+    for (StreamType type : kSwitchedTypes) UpdateSwitcherStreams(type);
     applySpeed(speed);
     m_dataHandler->UpdatePlaceHolderBitrate();
 

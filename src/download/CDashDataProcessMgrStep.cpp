@@ -68,6 +68,13 @@ int CDashDataProcessMgr::feed(Segment_t& segment)
     return result;
 }
 
+// Subtitles have no say in the common time, and a live manifest may list none for a long while.
+bool CDashDataProcessMgr::isAwaitedAtGate(StreamType type) const
+{
+    if (!m_downloadMgr->IsSettled(type)) return true;
+    return m_downloadMgr->isInPeriod(type) && !(type == StreamType::Text && m_dataHandler->isWaitingForRefresh(type));
+}
+
 // After a seek and in a new Period, each stream waits at its first fragment until all have a common start time.
 void CDashDataProcessMgr::openStartTimeGate()
 {
@@ -77,8 +84,7 @@ void CDashDataProcessMgr::openStartTimeGate()
     for (StreamType type : kVideoAudioText) {
         if (!m_dataHandler->Contains(type)) continue;
         const StreamState state = m_dataHandler->getStreamState(type);
-        const bool canStillArrive = m_downloadMgr->isInPeriod(type) || !m_downloadMgr->IsSettled(type);
-        if (state < STREAM_STATE_MOOFPARSED && canStillArrive) return;
+        if (state < STREAM_STATE_MOOFPARSED && isAwaitedAtGate(type)) return;
         anyWaits |= state == STREAM_STATE_MOOFPARSED;
     }
     if (!anyWaits) return;

@@ -71,8 +71,6 @@ public:
     void blockStreamSwitch(StreamType type) { switchBlocked(type) = true; }
     void unblockStreamSwitch(StreamType type) { switchBlocked(type) = false; }
     bool isStreamSwitchBlocked(StreamType type) { return switchBlocked(type); }
-    // Gives the switcher the Representations that the stream now has.
-    void UpdateSwitcherStreams(StreamType type);
     // So many video requests start without a switch check.
     void setBlockVideoSwitchCount(int count) { m_blockVideoSwitchCount = count; }
 

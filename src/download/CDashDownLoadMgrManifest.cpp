@@ -54,7 +54,8 @@ void CDashDownLoadMgr::afterExternalResourceLoaded()
     std::vector<MpdMetricsType> metrics;
     m_pDataHandler->getMpdMetrics(metrics);
     m_pDataProcessMgr->SetDurationInfo(m_pDataHandler->getTotalDuration());
-    m_pDataHandler->getStreamGlobalInfo();
+    // A refresh may put another Period first. A type that only that one has would never be positioned, nor end.
+    if (m_pDataProcessMgr->IsOpening()) m_pDataHandler->getStreamGlobalInfo();
     m_pProcessDownloadData->DynamicMemoryIfNeed();
     m_pReportingHandler->init(metrics, this);
     m_pDataProcessMgr->StateOpen();
@@ -104,7 +105,8 @@ void CDashDownLoadMgr::getUTCTimeFromRemote(bool reload)
         requested = beginRequest(reload ? ID_TIMING_HEAD_RELOAD : ID_TIMING_HEAD, value, kTiming | kHead);
     } else if (type == EUTCTimingType::HttpXsDate || type == EUTCTimingType::HttpIso) {
         requested = beginRequest(reload ? ID_TIMING_XSDATE_RELOAD : ID_TIMING_XSDATE, value);
-    } else if (type == EUTCTimingType::Direct) {
+    } else if (type == EUTCTimingType::Direct && !reload) {
+        // The value stays that of the first manifest, so later it would only turn the clock back.
         alignClockWith(value);
     }
     if (reload && !requested) checkClockDrift();
@@ -135,7 +137,7 @@ void CDashDownLoadMgr::alignClockWith(const std::string& dateTime)
     }
 }
 
-// After a jump the position is worthless, and downloading stays off until the host seeks.
+// After a jump the position is worthless, and downloading stays off until the host seeks or the next check.
 void CDashDownLoadMgr::checkClockDrift()
 {
     const int64_t serverTime = getServerTimeSec();
@@ -212,7 +214,7 @@ int CDashDownLoadMgr::MainDataReload()
         }
         if (typeChanged) m_pPlayerSupport->OnEvent(EVENT_MPD_TYPE_CHANGED, m_pDataHandler->isLive(), 0, nullptr);
         for (StreamType type : {StreamType::Video, StreamType::Audio})
-            if (tainted[type]) UpdateSwitcherStreams(type);
+            if (tainted[type]) m_pDataProcessMgr->UpdateSwitcherStreams(type);
         resumeAfterRefresh();
     }
     const int code = merged ? kErrNone : kErrMpdParseFail;
@@ -220,10 +222,16 @@ int CDashDownLoadMgr::MainDataReload()
     return code;
 }
 
-// Downloading is off after a failure that a wrong clock may have caused, so the clock is checked first.
+// Downloading is off after a failure that a wrong clock may have caused, so the clock is checked first. Once the
+// presentation has turned static the clock has no say, and no later refresh would repeat a check that failed.
 void CDashDownLoadMgr::resumeAfterRefresh()
 {
-    if (m_downloadEnabled || !m_pDataHandler->checkIfUTCTimingContained()) return enableDownload();
+    if (m_downloadEnabled || !m_pDataHandler->isLive() || !m_pDataHandler->checkIfUTCTimingContained())
+        return enableDownload();
+    // A new request would replace the running one, and a clock slower than the refreshes would never be heard.
+    for (DownloadId id : {ID_TIMING_HEAD_RELOAD, ID_TIMING_XSDATE_RELOAD})
+        if (m_pProcessDownloadData->IsInFlight(id)) return;
+
     m_oldServerTime = getServerTimeSec();
     DASH_LOG("m_oldServerTime %" PRId64, m_oldServerTime);
     getUTCTimeFromRemote(/*reload=*/true);

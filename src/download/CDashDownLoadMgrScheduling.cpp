@@ -90,6 +90,7 @@ bool CDashDownLoadMgr::selectNextSegment(StreamType type, bool maySwitch)
     if (track.newPeriod) {
         DASH_LOG("[DASH TIME]%s stream new period start, set state to be INITIALIZATIONPEDNING ", WordsOf(type).title);
         m_pDataHandler->setStreamState(type, STREAM_STATE_INITIAL);
+        if (type != StreamType::Text) m_pDataProcessMgr->UpdateSwitcherStreams(type);
         track.newPeriod = false;
     }
     if (maySwitch && type == StreamType::Video && m_blockVideoSwitchCount > 0) {
@@ -134,13 +135,6 @@ bool& CDashDownLoadMgr::switchBlocked(StreamType type)
 {
     bool* blocked = m_switchBlocked.Find(type);
     return blocked ? *blocked : m_allSwitchBlocked;
-}
-
-void CDashDownLoadMgr::UpdateSwitcherStreams(StreamType type)
-{
-    std::vector<bs_streaminfo_t> infos;
-    m_pDataHandler->getStreamInfos(infos, type);
-    m_pBitrateSwitcher->SetStreamInfos(infos, type);
 }
 
 void CDashDownLoadMgr::checkAndSwitchRepresentation(StreamType type)

@@ -24,7 +24,8 @@ void CDashDownLoadMgr::UpdateStreamTimestamp(StreamType type, uint64_t startUs, 
 {
     uint64_t& timeUs = m_tracks[type].streamTimeUs;
     const char* tag = WordsOf(type).downloadTag;
-    if (timeUs == 0) {
+    // A gap in one stream's timeline, left uncounted, would hold the other back by as much from then on.
+    if (timeUs == 0 || timeUs < startUs) {
         timeUs = startUs;
         DASH_LOG("%s Set %s to be%" PRIu64, tag, StreamTimeName(type), timeUs);
     }
@@ -51,6 +52,8 @@ int CDashDownLoadMgr::DoStreamSync()
         startNewPeriodWhenDrained();
         break;
     case PeriodEndStatus::None:
+        // A refresh can take a stream that was held at its Period's end back into the Period.
+        for (Track& track : m_tracks) track.unit.SetPaused(false);
         if (m_pDataHandler->HasSingleStream()) {
             DASH_LOG("one stream case, no need do sync just return");
         } else {

@@ -39,7 +39,7 @@ void CDashEngine::SetAdaptiveBitrates()
 
 int CDashEngine::DashSetVariantInfo(const _VariantData* limit)
 {
-    return IsOpen() ? m_bitrateSwitcher->DashSetVariantInfo(limit) : kErrFail;
+    return IsOpen() ? m_dataProcessMgr.SetVariantLimit(limit) : kErrFail;
 }
 
 bool CDashEngine::SetCurrentStream(int index)
