@@ -113,14 +113,15 @@ std::string WithoutWhiteSpace(std::string text)
 
 void xmlparser_printout(const char* text, int length)
 {
-    constexpr int kLineLength = 80;
+    constexpr size_t kLineLength = 80;
+    if (!dashplatform::IsLogEnabled()) return;
     DASH_LOG("Print xml, len : %d", length);
 
-    const int fullLines = length > kLineLength ? length / kLineLength : 0;
-    for (int line = 0; line <= fullLines; ++line) {
-        const int offset = line * kLineLength;
-        DASH_LOG("%.*s", std::clamp(length - offset, 0, kLineLength), text + offset);
-    }
+    // Masked as a whole, since a URL's password may straddle two lines.
+    const std::string masked = MaskSecrets({text, static_cast<size_t>(std::max(length, 0))});
+    const size_t fullLines = masked.size() > kLineLength ? masked.size() / kLineLength : 0;
+    for (size_t line = 0; line <= fullLines; ++line)
+        DASH_LOG("%s", masked.substr(line * kLineLength, kLineLength).c_str());
 }
 
 }  // namespace Dashcommon

@@ -159,4 +159,13 @@ TEST(XmlPrintout, WritesLinesOfEightyCharacters)
     }
 }
 
+TEST(XmlPrintout, MasksPasswords)
+{
+    const std::string text = "<BaseURL>http://viewer:sesame@origin/</BaseURL>";
+    const testsupport::LogCapture log;
+    xmlparser_printout(text.c_str(), static_cast<int>(text.size()));
+    EXPECT_TRUE(log.Contains("@origin/"));
+    EXPECT_FALSE(log.Contains("sesame"));
+}
+
 }  // namespace
