@@ -31,6 +31,7 @@ void CDashMp4Parser::Reset()
     m_curTrackIndex = kNoIndex;
     m_curFragmentIndex = kNoIndex;
     m_fragmentSequence = 0;
+    m_sampleAllowance = kMaxSampleAllowance;
     Restart();
 }
 
@@ -216,6 +217,7 @@ int CDashMp4Parser::_TransferBoxData(Dashcommon::IArrayBuffer& in, Dashcommon::I
 void CDashMp4Parser::_FinishBox(const std::string& indexRange)
 {
     const bool isMdat = m_box.type == kMdat;
+    m_sampleAllowance = std::min(m_sampleAllowance + m_box.size, kMaxSampleAllowance);
     Restart();
     if (!isMdat) return;
     PARSER_LOG("mdat end");

@@ -75,6 +75,11 @@ public:
     CencInitDataManager& InitDataManager() { return m_cencInitDataManager; }
 
 private:
+    // A 'trun' of defaults claims any number of samples at no cost to the server, whereas a real sample takes a byte at
+    // least. So listing a sample spends an allowance that each byte passed on earns back, up to this: over half an hour
+    // at 60 frames a second. Samples beyond the allowance still pass through.
+    static constexpr uint64_t kMaxSampleAllowance = 1 << 17;
+
     // CDashMp4Parser.cpp: the top-level walk.
     int _FillBoxData(Dashcommon::IArrayBuffer& in, size_t size);
     int _ParseBoxHeader(Dashcommon::IArrayBuffer& in);
@@ -168,7 +173,7 @@ private:
     int m_curFragmentIndex = kNoIndex;
     StreamType m_curStreamType = StreamType::Unsupported;
     uint64_t m_baseDataOffset = 0;  // where the last samples ended, and so where the next begin unless they say
-    uint32_t m_moofSampleCount = 0;
+    uint64_t m_sampleAllowance = kMaxSampleAllowance;
     unsigned m_trafCount = 0;
     bool m_trafFollowsData = false;  // this 'traf' counts its offsets from the previous one's samples
 

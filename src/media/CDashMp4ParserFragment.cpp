@@ -26,10 +26,6 @@ constexpr uint32_t kSaioAuxInfoType = 0x000001;
 constexpr uint32_t kSampleDependsOnOthers = 0x01000000;
 constexpr uint32_t kSampleIsNonSync = 0x00010000;
 
-// A 'trun' of defaults claims any number of samples at no cost to the server. This is over half an hour at 60 frames
-// a second; samples beyond it still pass through, but are not listed.
-constexpr uint32_t kMaxSamplesPerMoof = 1 << 17;
-
 uint32_t OptionalField(BoxReader& r, uint32_t flags, uint32_t flag, uint32_t fallback)
 {
     return (flags & flag) != 0 ? r.U32() : fallback;
@@ -64,7 +60,7 @@ int CDashMp4Parser::_ProcessMoofBox()
     m_saioOffsetPos.clear();
     m_firstTrunLacksOffset = false;
     m_trafFollowsData = false;
-    m_trafCount = m_trunCount = m_moofSampleCount = 0;
+    m_trafCount = m_trunCount = 0;
     m_baseDataOffset = m_pos;
     for (StreamType type : {StreamType::Video, StreamType::Audio})
         m_indexes[type].track = m_indexes[type].fragment = kNoIndex;
@@ -237,11 +233,11 @@ void CDashMp4Parser::_AddSamples(_SFragment& fragment, uint32_t flags, uint32_t 
     const SampleDefaults& defaults = fragment.defaults;
     const uint32_t firstSampleFlags = OptionalField(r, flags, kTrunFirstSampleFlags, defaults.flags);
     if (!r.CanRead(count, sizeof(uint32_t) * __builtin_popcount(flags & kTrunSampleFields))) return r.Fail();
-    if (count > kMaxSamplesPerMoof - m_moofSampleCount) {
+    if (count > m_sampleAllowance) {
         PARSER_LOG("readTRUN, too many samples to list, %u", count);
         return;
     }
-    m_moofSampleCount += count;
+    m_sampleAllowance -= count;
 
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t duration = OptionalField(r, flags, kTrunDuration, defaults.duration);

@@ -109,6 +109,20 @@ TEST(SampleTable, AMoofThatCannotBeListedStillPasses)
     }
 }
 
+TEST(SampleTable, ListsNoMoreSamplesThanBytesHaveCome)
+{
+    constexpr uint32_t kSamples = 100000;
+    const std::string moof = Box("moof", Traf(1, 0, "", FullBox("trun", 0, 0, U32(kSamples))));
+    MediaRig rig;
+    rig.Init(InitSegment());
+    for (const std::string& bytes : {moof + Box("mdat", Zeros(kSamples)), moof}) {
+        rig.Media(bytes);
+        EXPECT_EQ(TableOf(rig, StreamType::Video).sampleCount, kSamples);
+    }
+    EXPECT_EQ(rig.Media(moof), moof);
+    EXPECT_EQ(TableOf(rig, StreamType::Video).sampleCount, 0u);
+}
+
 TEST(Subtitles, TrexAndTfhdTakeTheIdOfTheTextTrack)
 {
     const TrackSpec text{"text", {Box("wvtt", Zeros(8))}, 3};
