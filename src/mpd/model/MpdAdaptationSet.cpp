@@ -1,32 +1,34 @@
 #include "mpd/model/MpdAdaptationSet.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 using Representations = std::vector<std::shared_ptr<Representation>>;
 
-Representations::iterator findById(Representations& list, const std::string& id)
-{
-    return std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry->m_id == id; });
-}
+// The entries of a refreshed list by id, those of one id in their order. A manifest may hold tens of thousands.
+using Offers = std::multimap<std::string_view, std::shared_ptr<Representation>*>;
 
 // Brings `current` up to date from the refreshed list; true when it was replaced or is no longer listed.
-bool refresh(std::shared_ptr<Representation>& current, Representations& refreshed)
+bool refresh(std::shared_ptr<Representation>& current, Offers& offers)
 {
-    const auto match = findById(refreshed, current->m_id);
-    if (match == refreshed.end()) {
+    const auto match = offers.lower_bound(current->m_id);
+    if (match == offers.end() || match->first != current->m_id) {
         current->m_removed = true;
         return true;
     }
+    std::shared_ptr<Representation>& offered = *match->second;
     if (!current->checkIfUpdateCanReplace()) {
-        current->updateWithNewRepresentation(match->get());
+        current->updateWithNewRepresentation(offered.get());
         return false;
     }
-    BaseURLType::updateBaseURLs((*match)->m_baseURLs, current->m_baseURLs);
-    current = std::move(*match);
-    refreshed.erase(match);
+    BaseURLType::updateBaseURLs(offered->m_baseURLs, current->m_baseURLs);
+    current = std::move(offered);
+    offers.erase(match);
     return true;
 }
 
@@ -46,20 +48,23 @@ float AdaptationSet::getMaxSegmentDuration() const
     return longestMs;
 }
 
-bool AdaptationSet::checkIfMatch(const AdaptationSet& other) const
+AdaptationSet::Identity AdaptationSet::identity() const
 {
-    return m_id == other.m_id && m_lang == other.m_lang && m_codecs == other.m_codecs &&
-           m_streamType == other.m_streamType && m_isMainRole == other.m_isMainRole &&
-           m_hasAudioDescription == other.m_hasAudioDescription && m_isPeriodContinue == other.m_isPeriodContinue;
+    return {m_id, m_lang, m_codecs, m_streamType, m_isMainRole, m_hasAudioDescription, m_isPeriodContinue};
 }
 
 void AdaptationSet::updateWithNewAdaptationSet(AdaptationSet& newer, bool* changed)
 {
+    Offers offers;
+    for (auto& offered : newer.m_representations) offers.emplace(offered->m_id, &offered);
+
+    std::set<std::string_view> ids;
     for (auto& current : m_representations) {
-        if (refresh(current, newer.m_representations)) *changed = true;
+        if (refresh(current, offers)) *changed = true;
+        ids.insert(current->m_id);
     }
     for (auto& offered : newer.m_representations) {
-        if (findById(m_representations, offered->m_id) != m_representations.end()) continue;
+        if (!offered || !ids.insert(offered->m_id).second) continue;
         m_representations.push_back(std::move(offered));
         *changed = true;
     }

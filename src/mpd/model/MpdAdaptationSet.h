@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "mpd/model/MpdRepresentation.h"
@@ -14,8 +16,10 @@ struct AdaptationSet : RepresentationBase {
     // Lets go of the Representations.
     void cleanup() { m_representations.clear(); }
 
-    // Whether `other`, from a refreshed manifest, is this same set.
-    bool checkIfMatch(const AdaptationSet& other) const;
+    // What this set is recognised by in a refreshed manifest. It borrows the set's texts.
+    using Identity = std::tuple<uint32_t, std::string_view, std::string_view, StreamType, bool, bool, bool>;
+    Identity identity() const;
+    bool checkIfMatch(const AdaptationSet& other) const { return identity() == other.identity(); }
     // Moves in what `newer` brings. Sets `*changed` when a Representation was added, replaced or removed.
     void updateWithNewAdaptationSet(AdaptationSet& newer, bool* changed);
 

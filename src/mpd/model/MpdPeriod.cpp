@@ -1,30 +1,32 @@
 #include "mpd/model/MpdPeriod.h"
 
 #include <algorithm>
+#include <map>
 
 #include "mpd/model/MpdArithmetic.h"
 
 namespace {
 
-std::vector<AdaptationSet*> setsMatching(const Period& period, const AdaptationSet& wanted)
+using Sets = std::vector<AdaptationSet*>;
+
+std::map<AdaptationSet::Identity, Sets> setsByIdentity(const Period& period)
 {
-    std::vector<AdaptationSet*> matches;
-    for (const auto& set : period.m_adaptationSets) {
-        if (wanted.checkIfMatch(*set)) matches.push_back(set.get());
-    }
-    return matches;
+    std::map<AdaptationSet::Identity, Sets> groups;
+    for (const auto& set : period.m_adaptationSets) groups[set->identity()].push_back(set.get());
+    return groups;
 }
 
-// The sets of the refreshed Period to merge into `set`. Sets that only their position tells apart (they have no ids,
-// say) are paired in order; otherwise each would take the others' Representations and lose its own.
-std::vector<AdaptationSet*> counterpartsOf(const AdaptationSet& set, const Period& current, const Period& newer)
+// Merges the refreshed sets of one identity into ours; true when Representations changed. Sets that only their position
+// tells apart (they have no ids, say) are paired in order; otherwise each would take the others' Representations and
+// lose its own.
+bool mergeAlike(const Sets& current, const Sets& refreshed)
 {
-    std::vector<AdaptationSet*> matches = setsMatching(newer, set);
-    const std::vector<AdaptationSet*> alike = setsMatching(current, set);
-    if (alike.size() == 1) return matches;
-    const auto rank = static_cast<size_t>(std::find(alike.begin(), alike.end(), &set) - alike.begin());
-    if (rank >= matches.size()) return {};
-    return {matches[rank]};
+    bool changed = false;
+    for (size_t i = 0; i < refreshed.size(); ++i) {
+        const size_t partner = current.size() == 1 ? 0 : i;
+        if (partner < current.size()) current[partner]->updateWithNewAdaptationSet(*refreshed[i], &changed);
+    }
+    return changed;
 }
 
 }  // namespace
@@ -61,15 +63,13 @@ void Period::updateWithNewPeriod(Period& newer, bool* videoTainted, bool* audioT
 {
     m_start = newer.m_start;
     m_duration = newer.m_duration;
-    for (const auto& set : m_adaptationSets) {
-        bool changed = false;
-        for (AdaptationSet* counterpart : counterpartsOf(*set, *this, newer)) {
-            set->updateWithNewAdaptationSet(*counterpart, &changed);
-        }
-        if (!changed) continue;
-        if (set->m_streamType == StreamType::Video) *videoTainted = true;
-        if (set->m_streamType == StreamType::Audio) *audioTainted = true;
-        if (set->m_streamType == StreamType::Text) *subtitleTainted = true;
+    auto refreshed = setsByIdentity(newer);
+    for (const auto& [identity, alike] : setsByIdentity(*this)) {
+        if (!mergeAlike(alike, refreshed[identity])) continue;
+        const StreamType type = alike.front()->m_streamType;
+        if (type == StreamType::Video) *videoTainted = true;
+        if (type == StreamType::Audio) *audioTainted = true;
+        if (type == StreamType::Text) *subtitleTainted = true;
     }
 }
 
