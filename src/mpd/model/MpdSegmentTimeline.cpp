@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "util/DashCalcUtil.h"
 #include "util/DashLog.h"
 
 namespace {
@@ -17,11 +18,24 @@ uint64_t distance(int64_t a, int64_t b)
     return static_cast<uint64_t>(std::max(a, b)) - static_cast<uint64_t>(std::min(a, b));
 }
 
-std::optional<SegmentTimelineNode> makeNode(uint64_t t, uint64_t d, uint64_t presentationTimeOffset)
+// The offset must lie within 63 bits.
+int64_t startTimeOf(int64_t t, uint64_t presentationTimeOffset)
 {
-    if (std::max({t, d, presentationTimeOffset}) > static_cast<uint64_t>(kMaxTime)) return std::nullopt;
-    const auto time = static_cast<int64_t>(t);
-    return SegmentTimelineNode{time - static_cast<int64_t>(presentationTimeOffset), static_cast<int64_t>(d), time};
+    return Dashcommon::SaturatingAdd(t, -static_cast<int64_t>(presentationTimeOffset));
+}
+
+std::optional<SegmentTimelineNode> makeNode(int64_t t, uint64_t d, uint64_t presentationTimeOffset)
+{
+    if (std::max(d, presentationTimeOffset) > static_cast<uint64_t>(kMaxTime)) return std::nullopt;
+    return SegmentTimelineNode{startTimeOf(t, presentationTimeOffset), static_cast<int64_t>(d), t};
+}
+
+// A refresh may correct the duration of the newest segment. Taken for another segment, it would never be found again
+// and the timeline would stop growing. A node without duration shares its start with the next one, so it is no match.
+bool isSameSegment(const SegmentTimelineNode& known, SegmentTimelineNode refreshed)
+{
+    if (refreshed.m_duration != 0) refreshed.m_duration = known.m_duration;
+    return known == refreshed;
 }
 
 // Whether `next` begins exactly where `node`, which a timeline holds, ends.
@@ -55,6 +69,7 @@ SegmentTimelineNode SegmentTimeline::Run::node(int64_t offset) const
 
 bool SegmentTimeline::Run::isContinuedBy(const SegmentTimelineNode& next) const
 {
+    if (first.m_t < 0) return false;  // its length could then pass 63 bits, though its end does not
     const SegmentTimelineNode end = node(count);
     return next.m_duration == end.m_duration && next.m_t == end.m_t && next.m_startTime == end.m_startTime;
 }
@@ -63,7 +78,8 @@ int64_t SegmentTimeline::Run::nearestOffset(int64_t t) const
 {
     if (t <= first.m_t || first.m_duration == 0) return 0;
     const auto duration = static_cast<uint64_t>(first.m_duration);
-    const uint64_t offset = (distance(first.m_t, t) + duration / 2) / duration;
+    const uint64_t elapsed = distance(first.m_t, t);
+    const uint64_t offset = elapsed / duration + (elapsed % duration > duration / 2);
     return static_cast<int64_t>(std::min(offset, static_cast<uint64_t>(count - 1)));
 }
 
@@ -75,13 +91,13 @@ SegmentTimelineNode SegmentTimeline::operator[](int64_t index) const
     return run.node(index - run.firstIndex);
 }
 
-bool SegmentTimeline::append(uint64_t t, uint64_t d, uint64_t count, uint64_t presentationTimeOffset)
+bool SegmentTimeline::append(int64_t t, uint64_t d, uint64_t count, uint64_t presentationTimeOffset)
 {
     const auto first = makeNode(t, d, presentationTimeOffset);
     return first && count <= static_cast<uint64_t>(kMaxSegments) && appendRun(*first, static_cast<int64_t>(count));
 }
 
-void SegmentTimeline::appendOpenEnded(uint64_t t, uint64_t d, uint64_t presentationTimeOffset)
+void SegmentTimeline::appendOpenEnded(int64_t t, uint64_t d, uint64_t presentationTimeOffset)
 {
     m_openEnded = makeNode(t, d, presentationTimeOffset);
 }
@@ -98,8 +114,8 @@ void SegmentTimeline::closeAt(int64_t periodDuration)
 void SegmentTimeline::setPresentationTimeOffset(uint64_t offset)
 {
     if (offset > static_cast<uint64_t>(kMaxTime)) return clear();
-    for (Run& run : m_runs) run.first.m_startTime = run.first.m_t - static_cast<int64_t>(offset);
-    if (m_openEnded) m_openEnded->m_startTime = m_openEnded->m_t - static_cast<int64_t>(offset);
+    for (Run& run : m_runs) run.first.m_startTime = startTimeOf(run.first.m_t, offset);
+    if (m_openEnded) m_openEnded->m_startTime = startTimeOf(m_openEnded->m_t, offset);
 }
 
 // Every run ends within 63 bits, which is what lets Run::node() add without a check.
@@ -107,7 +123,7 @@ bool SegmentTimeline::appendRun(const SegmentTimelineNode& first, int64_t count)
 {
     int64_t length = 0;
     if (count > kMaxSegments - size() || __builtin_mul_overflow(first.m_duration, count, &length) ||
-        length > kMaxTime - first.m_t) {
+        first.m_t > kMaxTime - length) {
         return false;
     }
     if (count == 0) return true;
@@ -135,13 +151,13 @@ void SegmentTimeline::popBack()
     if (--m_runs.back().count == 0) m_runs.pop_back();
 }
 
-// The index of the first node that equals `wanted`, unless that is the last node: then nothing comes after it.
+// The index of the first node that stands for `wanted`, unless that is the last node: then nothing comes after it.
 std::optional<int64_t> SegmentTimeline::findBeforeLast(const SegmentTimelineNode& wanted) const
 {
     for (const Run& run : m_runs) {
         const int64_t offset = run.nearestOffset(wanted.m_t);
         const int64_t index = run.firstIndex + offset;
-        if (index < size() - 1 && run.node(offset) == wanted) return index;
+        if (index < size() - 1 && isSameSegment(wanted, run.node(offset))) return index;
     }
     return std::nullopt;
 }
@@ -171,7 +187,7 @@ void SegmentTimeline::merge(const SegmentTimeline& newer)
 void SegmentTimeline::mergeSlidWindow(const SegmentTimeline& newer)
 {
     const SegmentTimelineNode last = back();
-    if (last == newer.front()) {
+    if (isSameSegment(last, newer.front())) {
         popBack();
         appendFrom(newer, 0);
         return;

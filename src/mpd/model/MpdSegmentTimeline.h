@@ -24,10 +24,10 @@ public:
     static constexpr int64_t kMaxSegments = std::numeric_limits<int32_t>::max();
 
     // Adds `count` segments of duration `d` from `t` on, in constant time. False, with nothing added, when a time would
-    // pass 2^63 or the timeline kMaxSegments.
-    bool append(uint64_t t, uint64_t d, uint64_t count, uint64_t presentationTimeOffset);
+    // pass 2^63 or the timeline kMaxSegments. Audio that begins with its encoder's delay may have a negative `t`.
+    bool append(int64_t t, uint64_t d, uint64_t count, uint64_t presentationTimeOffset);
     // Notes a last S that repeats to the Period's end. It yields no segment until closeAt() tells where that is.
-    void appendOpenEnded(uint64_t t, uint64_t d, uint64_t presentationTimeOffset);
+    void appendOpenEnded(int64_t t, uint64_t d, uint64_t presentationTimeOffset);
     void closeAt(int64_t periodDuration);
     // Counts the start times from another offset. One beyond 63 bits leaves no segment.
     void setPresentationTimeOffset(uint64_t offset);

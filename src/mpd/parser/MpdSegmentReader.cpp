@@ -16,11 +16,11 @@ xmlNode* FirstEntryFrom(xmlNode* node)
 }
 
 // How many segments of duration `d` begin between `t` and the start of the next S; none when that names no start.
-uint64_t CountUpTo(xmlNode* nextEntry, uint64_t t, uint64_t d)
+uint64_t CountUpTo(xmlNode* nextEntry, int64_t t, uint64_t d)
 {
-    uint64_t end = 0;
-    xmlparser_get_prop_uint64(nextEntry, "t", &end, 0);
-    return d != 0 && end > t ? (end - t - 1) / d + 1 : 0;
+    int64_t end = 0;
+    xmlparser_get_prop_int64(nextEntry, "t", &end, t);
+    return d != 0 && end > t ? (static_cast<uint64_t>(end) - static_cast<uint64_t>(t) - 1) / d + 1 : 0;
 }
 
 void LogSegments(uint64_t t, uint64_t d, uint64_t count, uint64_t presentationTimeOffset)
@@ -35,13 +35,13 @@ void LogSegments(uint64_t t, uint64_t d, uint64_t count, uint64_t presentationTi
 void mpdparser_parse_segment_timeline(SegmentTimeline& timeline, uint64_t presentationTimeOffset, xmlNode* node,
                                       ParseBudget& budget)
 {
-    uint64_t t = 0;
+    int64_t t = 0;
     xmlNode* next = FirstEntryFrom(xmlFirstElementChild(node));
     while (xmlNode* entry = next) {
         next = FirstEntryFrom(xmlNextElementSibling(entry));
         uint64_t d = 0;
         int32_t r = 0;
-        xmlparser_get_prop_uint64(entry, "t", &t, t);
+        xmlparser_get_prop_int64(entry, "t", &t, t);
         xmlparser_get_prop_uint64(entry, "d", &d, 0);
         xmlparser_get_prop_int32(entry, "r", &r, 0);
         if (r < 0 && !next) return timeline.appendOpenEnded(t, d, presentationTimeOffset);
@@ -50,8 +50,8 @@ void mpdparser_parse_segment_timeline(SegmentTimeline& timeline, uint64_t presen
         budget.SpendSegments(count);
         // Going on past segments whose times cannot be held would give the later ones the wrong numbers.
         if (count > 0 && !timeline.append(t, d, count, presentationTimeOffset)) return;
-        LogSegments(t, d, count, presentationTimeOffset);
-        t += d * count;
+        LogSegments(static_cast<uint64_t>(t), d, count, presentationTimeOffset);
+        t += static_cast<int64_t>(d * count);
     }
 }
 

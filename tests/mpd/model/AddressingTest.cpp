@@ -193,6 +193,8 @@ TEST(Addressing, ExtremeValuesNeverOverflow)
                 description.updateSegmentTimeline(newer);
                 description.closeTimeline(c);
                 probe(description);
+                description.m_segmentTimeline.setPresentationTimeOffset(c);
+                probe(description);
             }
         }
     }
