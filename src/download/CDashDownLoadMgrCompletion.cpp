@@ -277,7 +277,7 @@ void CDashDownLoadMgr::onFinalFailure(const Completion& done, int code)
     }
 }
 
-// Only when processing has seen a segment's last byte can it be told whether that was the end of a box.
+// Only when processing has seen a segment's last byte can it be told whether that was the end of a fragment.
 void CDashDownLoadMgr::checkSegmentIsWhole(StreamType type)
 {
     Track& track = m_tracks[type];
@@ -288,7 +288,7 @@ void CDashDownLoadMgr::checkSegmentIsWhole(StreamType type)
     const bool lacksIndex =
         segment.segmentType == segment_type_t::Index || segment.segmentType == segment_type_t::IndexWithoutRange;
     const bool lacksMedia = track.progress.receivedBytes == 0 && type != StreamType::Text;
-    if (lacksIndex || lacksMedia || m_pDataHandler->IsInsideBox(type))
+    if (lacksIndex || lacksMedia || m_pDataHandler->AwaitsBytes(type))
         onInvalidSegment(BaseURLType::getChosenServiceLocation(segment.baseUrls), segment.segmenturl);
     track.progress = {};
 }

@@ -2,6 +2,8 @@
 // them and the 'uuid' boxes to be written; 'styp' and 'sidx' are consumed; everything else passes through.
 #include "media/CDashMp4Processor.h"
 
+#include <algorithm>
+
 #include "media/MediaLog.h"
 
 namespace dashengine {
@@ -25,6 +27,7 @@ void CDashMp4Processor::_SInputControl::reset()
     moovData.clear();
     moovInfo.reset();
     moofData.clear();
+    awaitsMdat = false;
     segmentOffset = 0;
 }
 
@@ -238,6 +241,7 @@ bool CDashMp4Processor::_HandleBox(const std::string& indexRange, uint32_t type)
     case FourCC("mdat"):
         PROCESSOR_LOG("sidx box cleaned");
         m_bSidxClean = true;
+        m_inputControl.awaitsMdat = false;
         return true;
     default:
         if (!m_inputControl.bTimesyncOk) _HoldWithMoov();
@@ -291,6 +295,9 @@ bool CDashMp4Processor::_HandleMoof()
     m_taskList.push_back(MT_GET_SAMPLE_INFO);
     PROCESSOR_LOG("push task: MT_GET_SAMPLE_INFO");
     m_inputControl.bTimesyncOk = true;
+    const std::vector<_SFragment>& fragments = m_parser.Fragments();
+    m_inputControl.awaitsMdat = std::any_of(fragments.begin(), fragments.end(),
+                                            [](const _SFragment& fragment) { return fragment.samples.totalBytes > 0; });
     return !followsInitialization;
 }
 

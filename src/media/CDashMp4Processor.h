@@ -44,9 +44,11 @@ public:
     // first 'moof' does not count.
     bool HasPendingOutput() const;
 
-    // A box has begun and some of its bytes have not been taken from the ring. With the download complete and the ring
-    // empty, the segment was cut short.
+    // A box has begun and some of its bytes have not been taken from the ring.
     bool IsInsideBox() const { return m_parser.IsInsideBox(); }
+
+    // That, or a 'moof' lacks its 'mdat'. With the download complete and the ring empty, the segment was cut short.
+    bool AwaitsBytes() const { return IsInsideBox() || m_inputControl.awaitsMdat; }
 
     // How many bytes of the last segment given to MP4Process have been taken from the ring. It counts from the same
     // byte as SampleEntry::offsets: the first of the segment's range.
@@ -117,6 +119,7 @@ private:
         Bytes moofData;  // that first 'moof', until what goes before it has been written
         moof_info_t moofInfo;
         bool bTimesyncOk = false;
+        bool awaitsMdat = false;     // the last 'moof' lists sample bytes, and no 'mdat' has followed it
         uint64_t segmentOffset = 0;  // the size of the boxes since the last 'ftyp' or 'styp'
 
         void reset();

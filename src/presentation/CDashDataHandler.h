@@ -238,7 +238,7 @@ public:
 
     // MP4Process of the processor of the segment's streamType.
     int DataHandleProcess(Segment_t* segment, Dashcommon::IArrayBuffer* input, Dashcommon::IOutputBuffer* output);
-    bool IsInsideBox(StreamType type) const;
+    bool AwaitsBytes(StreamType type) const;
     bool HasPendingOutput(StreamType type) const;
     uint64_t GetSegmentPosition(StreamType type) const;
     bool GetCurTrunInfo(StreamType type, SampleEntry** out);

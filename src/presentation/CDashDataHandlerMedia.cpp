@@ -33,9 +33,9 @@ int CDashDataHandler::DataHandleProcess(Segment_t* segment, Dashcommon::IArrayBu
     return kProcessFail;
 }
 
-bool CDashDataHandler::IsInsideBox(StreamType type) const
+bool CDashDataHandler::AwaitsBytes(StreamType type) const
 {
-    return IsAudioVideoOrText(type) && m_processors[type]->IsInsideBox();
+    return IsAudioVideoOrText(type) && m_processors[type]->AwaitsBytes();
 }
 
 bool CDashDataHandler::HasPendingOutput(StreamType type) const
