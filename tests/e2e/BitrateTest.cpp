@@ -45,8 +45,8 @@ unsigned long CurrentBitrate(const Host& host)
 TEST_F(EndToEnd, TheBitrateFollowsTheOriginsRateDownAndUp)
 {
     constexpr int kSegments = 80;
-    const Track low = Video("low", 24'000, kSegments), high = Video("high", 160'000, kSegments);
-    origin.Throttle(100'000 / 8);
+    const Track low = Video("low", 24'000, kSegments), high = Video("high", 48'000, kSegments);
+    origin.Throttle(32'000 / 8);
     ASSERT_EQ(Open(OnePeriod({std::vector{low, high}}), "|STARTBITRATE=HIGHEST"), DASH_OK);
     ASSERT_TRUE(WaitUntil([&] { return CurrentBitrate(host) == low.bandwidth; }));
     uint32_t estimate = 0;
@@ -101,6 +101,39 @@ TEST_P(Switch, ToAPinnedBitrateContinuesAtTheSameTime)
     EXPECT_TRUE(Delivers(host, kVideo, low.SamplesOf(0, 2) + high.SamplesOf(2000 / row.segmentMs)));
     EXPECT_TRUE(Delivers(host, kAudio, audio.SamplesOf()));
     EXPECT_THAT(BitrateChanges(host), ElementsAre(Pair(low.bandwidth, high.bandwidth)));
+}
+
+struct MomentRow {
+    const char* name;
+    Addressing addressing;
+    int width;
+    const char* path;  // of the request that is under way
+    size_t lowSegments;
+};
+
+const MomentRow kAwkwardMoments[] = {
+    {"Initialisation", Addressing::Number, 160, "/low/init.mp4", 0},
+    {"Index", Addressing::Indexed, 160, "/low/all.mp4", 0},
+    {"SampleGroup", Addressing::Number, 3840, "/low/2.m4s", 2},
+};
+
+using PinDuringDownloadOf = EndToEndTable<MomentRow>;
+INSTANTIATE_TEST_SUITE_P(, PinDuringDownloadOf, testing::ValuesIn(kAwkwardMoments), RowName());
+
+TEST_P(PinDuringDownloadOf, MixesUpNoRepresentations)
+{
+    const MomentRow& row = GetParam();
+    Track low = Video("low"), high = Video("high", 160'000);
+    low.addressing = high.addressing = row.addressing;
+    high.width = row.width;
+    Stall(row.path);
+    ASSERT_EQ(Open(OnePeriod({std::vector{low, high}})), DASH_OK);
+    ASSERT_TRUE(AwaitRequest(row.path));
+
+    DashSetBitrates(host.Id(), high.bandwidth);
+    origin.ReleaseStalls();
+    EXPECT_TRUE(Delivers(host, kVideo, low.SamplesOf(0, row.lowSegments) + high.SamplesOf(row.lowSegments)));
+    EXPECT_TRUE(WasRequested(high.InitPath()));
 }
 
 class Ladder : public EndToEnd {
@@ -162,9 +195,12 @@ TEST_F(Ladder, TrickPlayKeepsToTheLowestBitrate)
 
 TEST_F(Ladder, APinnedBitrateOutlastsASeekUntilAdaptationIsAllowedAgain)
 {
+    Stall(low.SegmentPath(0));
     ASSERT_EQ(host.Open(url), DASH_OK);
     EXPECT_THAT(AvailableBitrates(host, 2), ElementsAre(10'000, 20'000));
+    ASSERT_TRUE(AwaitRequest(low.SegmentPath(0)));
     DashSetBitrates(host.Id(), middle.bandwidth);
+    origin.ReleaseStalls();
     ASSERT_EQ(host.PullToEnd(), DASH_END_OF_STREAM);
     ASSERT_EQ(host.Seek(0), DASH_OK);
     EXPECT_TRUE(Delivers(host, {middle}));

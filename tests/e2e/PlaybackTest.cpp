@@ -31,11 +31,15 @@ TEST_P(EachAddressing, GivesEverySampleOnceAndSeeksBack)
 {
     const Track video = VideoClip(GetParam().addressing);
     const Track audio = AudioClip(GetParam().addressing);
-    ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
-    EXPECT_TRUE(Delivers(host, {video, audio}));
+    Track subtitles = Subtitles("s");
+    subtitles.addressing = GetParam().addressing;
+    const Period period{{video, audio, subtitles}};
+    const std::vector<Track> twice = {video, audio, subtitles, video, audio, subtitles};
+    ASSERT_EQ(Open({{period, period}}), DASH_OK);
+    EXPECT_TRUE(Delivers(host, twice));
 
     ASSERT_EQ(host.Seek(2500), DASH_OK);
-    EXPECT_TRUE(Delivers(host, {video, audio}, 2));
+    EXPECT_TRUE(Delivers(host, twice, 2));
 }
 
 TEST_F(EndToEnd, WhatComesOutDecodesLikeTheSource)
@@ -82,6 +86,7 @@ const MakeUpRow kMakeUps[] = {
     {"SubtitlesStopAfterThePeriod", {{V("v1"), A("a1"), S("s1")}, {V("v2"), A("a2")}, {V("v3"), A("a3")}}},
     {"AudioStopsAfterThePeriod", {{V("v1"), A("a1")}, {V("v2")}, {V("v3")}}},
     {"VideoStopsAfterThePeriod", {{V("v1"), A("a1")}, {A("a2")}}},
+    {"AudioSkipsTwoPeriods", {{V("v1"), A("a1")}, {V("v2")}, {V("v3")}, {V("v4"), A("a4")}}},
     {"SubtitlesSkipAPeriod", {{V("v1"), A("a1"), S("s1")}, {V("v2"), A("a2")}, {V("v3"), A("a3"), S("s3")}}},
 };
 
@@ -173,22 +178,33 @@ TEST_F(EndToEnd, AHostThatReadsInCrumbsLosesNothing)
 struct LateHostRow {
     const char* name;
     std::vector<DashStreamType> types;
+    Addressing addressing = Addressing::Number;
+    int width = 160;
 };
 
 using LateHost = EndToEndTable<LateHostRow>;
 INSTANTIATE_TEST_SUITE_P(, LateHost,
                          testing::Values(LateHostRow{"VideoAlone", {kVideo}}, LateHostRow{"AudioAlone", {kAudio}},
-                                         LateHostRow{"AllStreams", {kVideo, kAudio, kSubtitle}}),
+                                         LateHostRow{"AllStreams", {kVideo, kAudio, kSubtitle}},
+                                         LateHostRow{"SampleGroups", {kVideo, kAudio}, Addressing::Number, 3840},
+                                         LateHostRow{
+                                             "IndexedFiles", {kVideo, kAudio}, Addressing::IndexedWithoutInitRange}),
                          RowName());
 
 TEST_P(LateHost, LosesNothingWhenFullBuffersOutlastTheTransfersTimeOut)
 {
     std::vector<Track> tracks;
-    for (DashStreamType type : GetParam().types) tracks.push_back(Oversized(type, std::to_string(type)));
+    for (DashStreamType type : GetParam().types) {
+        Track& track = tracks.emplace_back(Oversized(type, std::to_string(type)));
+        track.addressing = GetParam().addressing;
+        track.width = GetParam().width;
+    }
     host.Set("maxConnectionTimeout", 2);
     ASSERT_EQ(Open(OnePeriod({tracks.begin(), tracks.end()})), DASH_OK);
     std::this_thread::sleep_for(3s);
-    EXPECT_FALSE(WasRequested(tracks[0].SegmentPath(1)));
+    uint32_t downloadedMs = 0;
+    DashGetDownloadBufferDuration(host.Id(), &downloadedMs);
+    EXPECT_EQ(downloadedMs, 0u) << "nothing holds the downloads back";
 
     ASSERT_EQ(host.PullToEnd(4096), DASH_END_OF_STREAM);
     EXPECT_TRUE(Delivers(host, tracks));

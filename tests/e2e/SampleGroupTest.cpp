@@ -57,5 +57,18 @@ TEST_P(SampleGroups, ComeOutAsWholeSegments)
     EXPECT_TRUE(Delivers(host, {video, audio, subtitles}, 2));
 }
 
+TEST_F(EndToEnd, SampleGroupsGiveWayToACmafSegmentAndCarryOnAcrossPeriods)
+{
+    Track v1 = Video("v1"), v2 = Video("v2");
+    const Track a1 = Audio("a1"), a2 = Audio("a2");
+    v1.width = 3840;
+    std::string& segment = v2.media.segments[1];
+    segment.replace(segment.find("msdh"), 4, "cmfc");
+    ASSERT_EQ(Open({{Period{{v1, a1}}, Period{{v2, a2}}}}), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {v1, a1, v2, a2}));
+    EXPECT_NE(origin.Requests(v2.SegmentPath(0)).at(0).range, "");
+    EXPECT_EQ(origin.Requests(v2.SegmentPath(2)).at(0).range, "");
+}
+
 }  // namespace
 }  // namespace e2e

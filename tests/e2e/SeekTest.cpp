@@ -86,6 +86,14 @@ TEST_F(TwoPeriods, OnlyTheLastOfManySeeksCounts)
     EXPECT_TRUE(PlaysFrom(3));
 }
 
+TEST_F(EndToEnd, AStartInAPeriodWithoutSubtitlesGetsThoseOfTheNext)
+{
+    const Track v2 = Video("v2"), v3 = Video("v3"), s3 = Subtitles("s3");
+    const Presentation presentation{{Period{{Video("v1"), Subtitles("s1")}}, Period{{v2}}, Period{{v3, s3}}}};
+    ASSERT_EQ(host.Open(Publish(origin, presentation), kClipMs), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {v2, v3, s3}));
+}
+
 TEST_F(TwoPeriods, AnInvalidSpeedLeavesPlaybackAlone)
 {
     ASSERT_EQ(host.Open(url), DASH_OK);

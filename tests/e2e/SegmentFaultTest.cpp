@@ -25,6 +25,11 @@ Fault Truncated(size_t size)
     return [size](Response& response) { response.SetBody(response.body->substr(0, size)); };
 }
 
+Fault TruncatedBefore(const char* box)
+{
+    return [box](Response& response) { Truncated(testsupport::FindBoxes(*response.body, box).at(0).offset)(response); };
+}
+
 void Cut(Response& response)
 {
     response.cutAfter = 3000;
@@ -136,6 +141,8 @@ const LastingRow kLastingFaults[] = {
     {"AlwaysCut", "/v/2.m4s", CutAndIgnoreRange, DASH_ERROR_RETRIES_SPENT},
     {"InitialisationNotFound", "/a/init.mp4", Status(404), DASH_ERROR_HTTP_404},
     {"InvalidBox", "/v/2.m4s", Body(testsupport::U32(3) + "moof" + std::string(100, 'x')), DASH_ERROR_TRANSPORT},
+    {"EmptySegment", "/v/2.m4s", Body(""), DASH_ERROR_TRANSPORT},
+    {"SegmentEndsBeforeItsSamples", "/v/2.m4s", TruncatedBefore("mdat"), DASH_ERROR_TRANSPORT},
     {"WebPageForASegment", "/v/2.m4s", Body("<!DOCTYPE html><html>Please sign in</html>"), DASH_ERROR_TRANSPORT},
     {"WebPageForTheInitialisation", "/v/init.mp4", Body("<html>Please sign in</html>"), DASH_ERROR_TRANSPORT},
     {"SegmentEndsInsideItsHeader", "/a/2.m4s", Truncated(60), DASH_ERROR_TRANSPORT},

@@ -88,6 +88,14 @@ TEST_F(ManyTracks, AChoiceAtASeekOutlastsLaterSeeksAndPreferences)
     EXPECT_TRUE(Delivers(host, {video, tracks.at("en"), tracks.at("sub-nl")}, 1));
 }
 
+TEST_F(EndToEnd, ASeekIntoAPeriodWithFewerTracksStillGivesAudio)
+{
+    const Track v2 = Video("v2"), a2 = Audio("a2");
+    ASSERT_EQ(Open({{Period{{Video("v1"), Audio("en"), Audio("de")}}, Period{{v2, a2}}}}), DASH_OK);
+    ASSERT_EQ(host.Seek(kClipMs), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {v2, a2}));
+}
+
 TEST_F(EndToEnd, TheCodecFilterLeavesOutWhatTheDeviceCannotDecode)
 {
     Track large = Video("large", 160'000);
