@@ -90,6 +90,9 @@ void Curl::SetCommonOptions(TransferSlot& unit, const char* defaultUserAgent)
     easy.SetOpt(CURLOPT_ERRORBUFFER, unit.errorBuffer);
     easy.SetOpt(CURLOPT_PRIVATE, unit.Address());
     easy.SetOpt(CURLOPT_NOPROGRESS, 0L);
+    // A transfer that ends during its name look-up would wait for the answer, with our lock held. This way libcurl
+    // leaves the look-up's thread to finish and clean up alone, which is why the library is never unloaded.
+    easy.SetOpt(CURLOPT_QUICK_EXIT, 1L);
     SetCallback(unit, CURLOPT_HEADERFUNCTION, HeaderCB, CURLOPT_HEADERDATA);
     SetCallback(unit, CURLOPT_XFERINFOFUNCTION, ProgressCB, CURLOPT_XFERINFODATA);
 
