@@ -177,18 +177,13 @@ void Curl::Reset()
     if (!m_resetting.exchange(true)) {
         DASH_LOG("Reset");
         if (DiscardAll()) has_sleep_ms(kResetPauseMs);
-
-        const Guard guard(m_lock);
-        for (TransferSlot* unit : std::exchange(m_completed, {})) EndDownload_unlock(*unit);
-        // Or a seek after "retries spent" would end at its first failure, without a look at another BaseURL.
-        m_retryCount = {};
         m_resetting = false;
         DASH_LOG("Reset");
     }
     DASH_LOG("The end of Curl::Reset");
 }
 
-// True when any slot is busy.
+// True when any slot is still busy. The queue is emptied here, since whatever enters it later began after the reset.
 bool Curl::DiscardAll()
 {
     const Guard guard(m_lock);
@@ -197,6 +192,9 @@ bool Curl::DiscardAll()
         unit.discard = true;
         Cancel_unlock(unit);
     }
+    for (TransferSlot* unit : std::exchange(m_completed, {})) EndDownload_unlock(*unit);
+    // Or a seek after "retries spent" would end at its first failure, without a look at another BaseURL.
+    m_retryCount = {};
     return !IsIdle();
 }
 

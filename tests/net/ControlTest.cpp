@@ -153,6 +153,16 @@ TEST_F(Control, ResetTakesBackEverySlotAndReportsNone)
     EXPECT_EQ(Fetch(url).body, "0123456789");
 }
 
+TEST_F(Control, ResetSparesAFreshStartThatCompletesBeforeItReturns)
+{
+    StartStalled();
+    std::thread resetting([&] { curl->Reset(); });
+    EXPECT_TRUE(WaitUntil([&] { return curl->IsIdle(); }));
+    Start(url);
+    resetting.join();
+    EXPECT_EQ(Finish().body, "0123456789");
+}
+
 TEST_F(Control, ACallEndsTheWaitForASilentServer)
 {
     // Were each call to sit out the wait of 300 ms, these would outlast the transfer's time-out.
