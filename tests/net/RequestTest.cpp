@@ -50,6 +50,14 @@ TEST_F(Requests, CarryTheConfiguredTexts)
     EXPECT_EQ(request.Header("host"), "behind.invalid");
 }
 
+TEST_F(Requests, AProxyThatLibcurlRefusesKeepsItsPasswordOutOfTheLog)
+{
+    const LogCapture log;
+    curl->SetProxy("htp://user:secret@127.0.0.1:1");
+    EXPECT_EQ(Fetch(url).code, kErrRecv);
+    EXPECT_FALSE(log.Contains("secret"));
+}
+
 TEST_F(Requests, AConditionalOneSendsTheTimeThatItsUrlLastHad)
 {
     Ask ask(url);
