@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <locale>
 #include <thread>
 
 #include "support/Platform.h"
@@ -43,6 +44,20 @@ TEST_F(Settings, BuiltInDefaultsStandInForAMissingOrUselessFile)
         m_device.Write(kDefaultsFile, file);
         EXPECT_EQ(Copy(DashSettingMgr()), Copy(builtIn)) << file.substr(0, 20);
     }
+}
+
+TEST_F(Settings, BuiltInDefaultsSurviveAHostLocaleWithADecimalComma)
+{
+    struct DecimalComma : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    const std::locale before = std::locale::global(std::locale(std::locale(), new DecimalComma));
+    const DashSettingMgr settings;
+    std::locale::global(before);
+    EXPECT_EQ(settings.Get<uint32_t>({"streaming", "maxConnectionTimeout"}), 10u);
+    EXPECT_EQ(settings.Get<double>({"streaming", "abr", "video_overhead_factor"}), 1.1);
 }
 
 TEST_F(Settings, ADefaultsFileIsUsedAloneAndUpdatesLeaveTheDefaults)
