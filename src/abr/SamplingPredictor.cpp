@@ -50,6 +50,9 @@ void SamplingPredictor::OnStart(int64_t nowMs)
 
 void SamplingPredictor::Poll(int64_t nowMs)
 {
+    // The clock was set back: no poll would be due until it has caught up, and every span would include the step.
+    if (m_lastPollTime - nowMs > m_monitorInterval) return ResetRxBaseTime(nowMs);
+
     const int64_t spanMs = m_rxLastTime > m_rxFirstTime ? m_rxLastTime - m_rxFirstTime : 0;
     const Measurement measurement{nowMs - m_lastPollTime, spanMs, m_totalBytes - m_lastPollBytes};
     if (!IsDue(measurement)) return;

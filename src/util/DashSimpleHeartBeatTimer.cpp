@@ -1,5 +1,7 @@
 #include "util/DashSimpleHeartBeatTimer.h"
 
+#include <algorithm>
+
 #include "util/DashDatetime.h"
 #include "util/DashLog.h"
 
@@ -16,7 +18,10 @@ void DashSimpleHeartBeatTimer::setHeartBeatInterval(int64_t intervalMs)
 bool DashSimpleHeartBeatTimer::checkIfHeartBeatOccurred()
 {
     if (!checkIfEnabled()) return false;
-    const int64_t passedMs = has_getTime() - m_lastHeartBeatTime;
+    const int64_t nowMs = has_getTime();
+    // A clock that was set back would otherwise silence the timer until it has caught up.
+    m_lastHeartBeatTime = std::min(m_lastHeartBeatTime, nowMs);
+    const int64_t passedMs = nowMs - m_lastHeartBeatTime;
     if (passedMs < m_interval) return false;
 
     DASH_LOG("passedTime [%" PRId64 "], heartbeat occurred, update m_lastHeartBeatTime", passedMs);

@@ -88,6 +88,18 @@ TEST_F(Predictor, EachSaturatesOnAFastLinkAndComesBackDown)
     }
 }
 
+TEST_F(Predictor, EachGoesOnMeasuringWhenTheClockIsSetBack)
+{
+    for (const char* name : {"AVG", "EWMA", "Kalman", "ACTE"}) {
+        SCOPED_TRACE(name);
+        Start(name);
+        Measure(8'000'000);
+        clock.Advance(-3'600'000);
+        for (int i = 0; i < 20; ++i) Measure(4'000'000);
+        EXPECT_NEAR(predictor->GetCurrentBandwidth(), 4'000'000, 2'000'000);
+    }
+}
+
 TEST_F(Predictor, APollWaitsForTheIntervalUnlessAMebibyteArrivedOverAMeasurableSpan)
 {
     Start("AVG");

@@ -94,6 +94,17 @@ TEST(HeartBeatTimer, StopsAndRestarts)
     EXPECT_TRUE(timer.checkIfHeartBeatOccurred());
 }
 
+TEST(HeartBeatTimer, GoesOnBeatingWhenTheClockIsSetBack)
+{
+    testsupport::FakeClock clock;
+    DashSimpleHeartBeatTimer timer;
+    timer.setHeartBeatInterval(1000);
+    clock.Advance(-3'600'000);
+    EXPECT_FALSE(timer.checkIfHeartBeatOccurred());
+    clock.Advance(1000);
+    EXPECT_TRUE(timer.checkIfHeartBeatOccurred());
+}
+
 struct Host {
     CPlayerSupport sink;
     std::string heard;
