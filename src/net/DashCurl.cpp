@@ -198,6 +198,7 @@ void Curl::TakeFinished(const CurlMsg& message)
     KeepAddress(message.primaryIp, unit.primaryIp, m_destIp);
     KeepAddress(message.localIp, unit.localIp, m_hostIp);
     unit.result = unit.discard ? CURLE_ABORTED_BY_CALLBACK : message.result;
+    if (unit.stopped && unit.result == CURLE_OK) unit.result = CURLE_WRITE_ERROR;
     if (unit.result != CURLE_OK) DASH_LOG("errorbuf : %s", MaskSecrets(unit.errorBuffer).c_str());
     DASH_LOG("CURLMSG_DONE unit : %p unit->user: %zu result : %d  http_status : %ld", unit.Address(), unit.Id(),
              unit.result, static_cast<long>(unit.response.status));

@@ -21,8 +21,8 @@ inline constexpr unsigned max_concurrent_download = 20;
 inline constexpr unsigned max_stateful_host = 10;
 inline constexpr std::string_view accelerator_pattern_str = "http://127.0.0.1:54321/proxy?url=";
 
-// Flow control has one rule: libcurl never keeps a body byte. The body callback accepts whatever it is given and parks
-// what the client cannot take; Pause, Resume and Cancel only mark the slot; and the cycle, between two calls into
+// The body callback never refuses bytes: it parks what the client cannot take and holds the handle, so that libcurl
+// keeps at most the rest of one read. Pause, Resume and Cancel only mark the slot; the cycle, between two calls into
 // libcurl, offers the parked bytes and holds or releases the handle. So nothing waits inside a callback, and bytes
 // reach the client from the cycle's thread alone.
 class Curl final : public ICurl {

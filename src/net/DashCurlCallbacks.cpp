@@ -94,11 +94,12 @@ size_t Curl::EasyDownloadCB(char* data, size_t size, size_t count, void* slot)
     TransferSlot& unit = *static_cast<TransferSlot*>(slot);
     const std::string_view piece(data, size * count);
     if (!unit.owner->IsLive(unit)) return piece.size();
+    if (unit.stopped) return kStopTransfer;
 
     const int64_t startMs = has_getTime();
-    const bool goOn = FailOnException(unit, [&] { return unit.owner->OnBodyDownload(unit, piece); });
+    unit.stopped = !FailOnException(unit, [&] { return unit.owner->OnBodyDownload(unit, piece); });
     if (has_getTime() - startMs > kSlowCallbackMs) DASH_LOG("EasyDownloadCB consume over 5 seconds");
-    return goOn ? piece.size() : kStopTransfer;
+    return unit.stopped ? kStopTransfer : piece.size();
 }
 
 size_t Curl::HeaderCB(char* line, size_t size, size_t count, void* slot)

@@ -72,6 +72,8 @@ struct TransferState {
     bool ended = false;
     bool interrupt = false;
     bool discard = false;  // cancelled by a Reset: freed on completion, and never reported
+    // The body callback has asked libcurl to stop, which libcurl forgets when the bytes came out of its own store.
+    bool stopped = false;
     CURLcode result = CURLE_OK;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 

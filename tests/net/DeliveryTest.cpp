@@ -198,6 +198,23 @@ TEST_F(Delivery, ACompressedBodyThatWasCutIsIncompleteAndResumesUncompressed)
     EXPECT_TRUE(cut.body + Fetch(rest).body == text);
 }
 
+TEST_F(Delivery, ARefusedBodyThatInflatesHugelyComesWholeOrFails)
+{
+    for (const size_t size : {3'000'000, 30'000'000}) {
+        for (const bool chunked : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (chunked ? " chunked" : ""));
+            Answer([zipped = Gzip(std::string(size, 'x')), chunked](Response& response) {
+                response.SetBody(zipped);
+                response.chunked = chunked;
+                response.headers.emplace("Content-Encoding", "gzip");
+            });
+            OnOffer([offers = 0](UnitObject*) mutable { return ++offers > 4 || offers % 2 == 0; });
+            const Fetched fetched = Fetch(url);
+            EXPECT_EQ(fetched.code == kErrNone, fetched.body.size() == size) << fetched.body.size();
+        }
+    }
+}
+
 TEST_F(Delivery, AChunkArrivesWhileTheBodyIsStillBeingProduced)
 {
     const auto seen = std::make_shared<std::atomic<bool>>(false);
