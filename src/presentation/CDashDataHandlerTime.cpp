@@ -100,7 +100,7 @@ int64_t CDashDataHandler::liveStartMs(int64_t wallClockMs)
              timeMs, m_timeLineStartTime.load(), Dashcommon::getServerTimeMs(),
              SaturatingMul(m_mpdContainer.getAvailabilityStartTimeSec(), kMsPerSecond));
 
-    if (timeMs < 0 && edgeMs < 0) {
+    if (edgeMs < 0) {
         DASH_LOG("live content on the server side is not available yet, set m_liveContentAvailableTimer");
         m_liveContentAvailableTimer.setHeartBeatInterval(SaturatingSub(0, edgeMs));
     }
