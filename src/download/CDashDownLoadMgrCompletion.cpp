@@ -266,8 +266,9 @@ void CDashDownLoadMgr::onFinalFailure(const Completion& done, int code)
 
     if (done.id == ID_MPD || !m_pDataHandler->isLive() || m_pDataHandler->isDVBdash()) return failEngine(code);
 
-    m_pDataHandler->setReopenFlag();
     if (clientId == kClientRejoinsAtEdge || clientId == kClientRejoinsAtPosition) {
+        // For these hosts alone: another one's next seek is no rejoin, and must not be moved by the delay.
+        m_pDataHandler->setReopenFlag();
         DASH_LOG("live stream lost, client %d has to rejoin the live edge", clientId);
         const int64_t positionMs =
             clientId == kClientRejoinsAtEdge ? kAbsentTime : m_pDataHandler->getTimeWithWallclock();
