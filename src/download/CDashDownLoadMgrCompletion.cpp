@@ -103,8 +103,8 @@ void CDashDownLoadMgr::onSegmentFinished(const Completion& done)
         DASH_LOG(" cancel completed %p", static_cast<void*>(&unit));
         return dropSegment(type);
     }
-    // At the end of a live Period we may ask for a segment before the refresh that says there is none.
-    if (unit.code != kErrNone && isMedia && progress.receivedBytes == 0 && m_pDataHandler->isSegmentWithdrawn(type))
+    // We may ask for a live segment before the refresh that says there is none.
+    if (unit.code != kErrNone && progress.receivedBytes == 0 && m_pDataHandler->isSegmentWithdrawn(type))
         return dropSegment(type);
 
     if (askedBeyondSegmentEnd(done)) unit.code = kErrNone;

@@ -190,7 +190,7 @@ public:
     bool IsInited(StreamType type) const { return askStream(type, &CDashStream::isInitializationPending); }
     // The Representation being fetched is an indexed file whose index has not been read.
     bool isIndexMissing(StreamType type) const { return askStream(type, &CDashStream::isIndexMissing); }
-    // The media segment selected last now lies past the end of its Period or of the presentation.
+    // The segment selected last has lost its Representation, or lies past the end of its Period or the presentation.
     bool isSegmentWithdrawn(StreamType type) const { return askStream(type, &CDashStream::isSegmentWithdrawn); }
     // The stream, or any contained one, is unset or past its last known segment, and has not ended.
     bool isWaitingForRefresh(StreamType type) const;

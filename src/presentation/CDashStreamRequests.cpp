@@ -72,6 +72,12 @@ void CDashStream::getMediaSegment(SegmentInfo& info)
 
 bool CDashStream::isSegmentWithdrawn() const
 {
+    if (m_request.kind == Request::Kind::None) return false;
+    // By id, because each refresh may have replaced the Representation by its own copy.
+    const RepresentationList& listed = m_request.adaptationSet->m_representations;
+    const std::string& id = m_request.representation->m_id;
+    if (std::none_of(listed.begin(), listed.end(), [&](const auto& each) { return each->m_id == id; })) return true;
+
     if (m_request.kind != Request::Kind::Media) return false;
     const Period& period = *m_request.period;
     if (period.m_duration != kAbsentTime && m_request.timeUs >= period.durationUs()) return true;
