@@ -123,9 +123,10 @@ void LiveOrigin::Answer(const Request& request, Response& response)
     const std::lock_guard guard(m_lock);
     const int64_t nowMs = NowMs();
     response.date = (m_availabilityStartSec * 1000 + nowMs) / 1000;
-    if (request.path == kManifestPath) {
+    const std::string name = request.path.substr(request.path.rfind('/'));
+    if (name == kManifestPath) {
         response.SetBody(m_presentation.Manifest(m_availabilityStartSec, nowMs));
-    } else if (request.path == kTimePath) {
+    } else if (name == kTimePath) {
         response.SetBody(DateTime(*response.date));
     } else {
         AnswerTrack(request.path, nowMs, response);
@@ -137,6 +138,7 @@ void LiveOrigin::AnswerTrack(const std::string& path, int64_t nowMs, Response& r
     const std::filesystem::path file = path;
     ForEachTrack(m_presentation, [&](const LivePeriod& period, const LiveTrack& track) {
         if (file.parent_path().filename() != track.media.id) return;
+        if (nowMs + kToleranceMs < 0) return Refuse(path, "early", nowMs);
         if (file.filename() == "init.mp4") return response.SetBody(track.media.Init());
 
         const int64_t startMs = m_presentation.SegmentStartMs(track.media, std::atoll(file.filename().c_str()));
@@ -152,17 +154,20 @@ void LiveOrigin::AnswerSegment(const LiveTrack& track, int64_t startMs, int64_t 
     const bool early = nowMs + kToleranceMs < (m_presentation.lowLatency ? startMs : endMs);
     // DASH keeps a segment for its own duration beyond the window.
     const bool expired = endMs + durationMs + kToleranceMs < m_presentation.WindowStartMs(nowMs);
-    if (early || expired) {
-        m_refusals.push_back(m_presentation.SegmentPath(track.media, startMs) + (early ? " early" : " expired") +
-                             " at " + std::to_string(nowMs));
-        return;
-    }
+    if (early || expired)
+        return Refuse(m_presentation.SegmentPath(track.media, startMs), early ? "early" : "expired", nowMs);
+
     const std::vector<std::string> chunks = ChunksOf(track, startMs);
     if (m_presentation.lowLatency && nowMs < endMs) {
         response.produce = [=](testsupport::BodyWriter& writer) { Produce(chunks, startMs, durationMs, writer); };
     } else {
         response.SetBody(std::accumulate(chunks.begin(), chunks.end(), std::string()));
     }
+}
+
+void LiveOrigin::Refuse(const std::string& path, const char* reason, int64_t nowMs)
+{
+    m_refusals.push_back(path + " " + reason + " at " + std::to_string(nowMs));
 }
 
 void LiveOrigin::Produce(const std::vector<std::string>& chunks, int64_t startMs, int64_t durationMs,

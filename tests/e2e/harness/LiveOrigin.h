@@ -1,5 +1,5 @@
 // An origin that publishes a live presentation by its own clock, and refuses segments that are early or have expired.
-// Segments are found under any folder, so that a manifest may name several BaseURLs.
+// Everything is found under any folder, so that it can stand for several BaseURLs or for a proxy.
 #pragma once
 
 #include <atomic>
@@ -60,6 +60,7 @@ private:
     void Answer(const testsupport::Request& request, testsupport::Response& response);
     void AnswerTrack(const std::string& path, int64_t nowMs, testsupport::Response& response);
     void AnswerSegment(const LiveTrack& track, int64_t startMs, int64_t nowMs, testsupport::Response& response);
+    void Refuse(const std::string& path, const char* reason, int64_t nowMs);
     void Produce(const std::vector<std::string>& chunks, int64_t startMs, int64_t durationMs,
                  testsupport::BodyWriter& writer) const;
 
