@@ -176,6 +176,9 @@ void CDashDataProcessMgr::SetDurationInfo(int64_t ms)
 
 int CDashDataProcessMgr::SetInitialBitrates(uint32_t bitrate)
 {
+    // The switcher hears of a refresh or a new Period after the stream, and its index must be one of the stream's list.
+    const MpdView locked = m_dataHandler->viewMpd();
+    UpdateSwitcherStreams(StreamType::Video);
     const int index = m_switcher->GetMatchedVideoStreamIndex(static_cast<int>(bitrate));
     if (index == kNoStreamIndex) return kErrNoMatchingBitrate;
     if (index != m_dataHandler->GetCurrentStreamIndex(StreamType::Video))
