@@ -2,7 +2,7 @@
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libxml2-dev libjsoncpp-dev)
 CLIP_PACKAGES=(ffmpeg python3)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev ffmpeg)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev openssl ffmpeg)
 BENCH_PACKAGES=(nginx-light curl libxml2-utils time)
 I386_PACKAGES=(g++-multilib qemu-user libcurl4-openssl-dev:i386 libxml2-dev:i386 libjsoncpp-dev:i386
                libgtest-dev:i386 libgmock-dev:i386 libcpp-httplib-dev:i386 libssl-dev:i386)

@@ -62,6 +62,15 @@ TEST_F(Tls, PlaysFromAnOriginWhoseCertificateFileIsTrusted)
     EXPECT_TRUE(Delivers(host, {video}));
 }
 
+TEST_F(Tls, PlaysFromAnOriginWhoseCertificateIsInTheTrustedFolder)
+{
+    device.Write("/trusted/ca.pem", secure.CertificatePem());
+    testsupport::RunCommand("openssl rehash " + device.PathOf("/trusted"));
+    EXPECT_EQ(DashSetCertificatePath(host.Id(), device.PathOf("/trusted").c_str()), DASH_DONE);
+    ASSERT_EQ(host.Open(url), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video}));
+}
+
 TEST_F(Tls, AsksNothingOfAnOriginThatIsNotTrusted)
 {
     host.Set("MaxDownloadRetryCount", 1);

@@ -86,6 +86,16 @@ TEST_F(LifeCycle, ARepeatedIdReachesItsSecondEngineOnceTheFirstIsClosed)
     EXPECT_EQ(host.Close(), DASH_ERROR);
 }
 
+// The engine behind the id runs until the process exits, which must be harmless.
+TEST_F(LifeCycle, AForgottenIdIsFreeForANewEngine)
+{
+    DashClearInst();
+    EXPECT_EQ(host.Close(), DASH_ERROR);
+    ASSERT_EQ(DashStreamInit(host.Id()), DASH_OK);
+    ASSERT_EQ(host.Open(url), DASH_OK);
+    EXPECT_TRUE(Delivers(host, twice));
+}
+
 TEST_F(LifeCycle, ASecondOpenReplacesThePresentation)
 {
     Stall(video.SegmentPath(0), 1000);
