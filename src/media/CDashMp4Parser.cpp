@@ -167,7 +167,8 @@ int CDashMp4Parser::_ReadCompleteBox(const void* adaptationSet)
         return done("moov", _ProcessMoovBox());
     case FourCC("moof"): {
         const int result = _ProcessMoofBox();
-        _ProcessPsshInfo();
+        // A 'moof' that could not be walked to its end must not grow: some of its offsets may be unknown.
+        if (result == kProcessOk) _ProcessPsshInfo();
         m_box.size = m_boxData.size();
         return done("moof", result);
     }

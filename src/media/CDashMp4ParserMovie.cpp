@@ -80,7 +80,12 @@ int CDashMp4Parser::_ProcessBox(const _SMp4Box& box, BoxReader& cursor, EMp4Type
     r.Skip(payloadPosition);
     if (!cursor.Ok()) r.Fail();
 
-    if (box.type != FourCC("pssh")) return inMoov ? _ReadMoovChild(box.type, r) : _ReadMoofChild(box.type, r);
+    if (box.type != FourCC("pssh")) {
+        if (inMoov) return _ReadMoovChild(box.type, r);
+        // The boxes after an unreadable one may hold offsets, which must follow when the 'moof' grows.
+        const int result = _ReadMoofChild(box.type, r);
+        return cursor.Ok() ? kProcessOk : result;
+    }
 
     if (r.Ok()) {
         const size_t position = payloadPosition - static_cast<size_t>(box.handled);

@@ -150,6 +150,23 @@ TEST(Protection, CencReportsNewSystemsAndWhatDiffersFromTheFirstBox)
                                               WithData(EVENT_INIT_DATA, changed), WithData(EVENT_INIT_DATA, changed)));
 }
 
+TEST(Protection, AnUnreadableBoxInAMoofLeavesNoOffsetBehind)
+{
+    // The walk steps over a box that is too short for its fields, but not over one whose size is impossible.
+    const std::pair<std::string, std::string> cases[] = {{Box("mfhd"), kPlayReady}, {Box("tfad", Zeros(8)), ""}};
+    for (const auto& [unreadable, inserted] : cases) {
+        const std::string sound = FragmentWith(Box("free", Zeros(unreadable.size() - 8)));
+        const std::string moof = SplitBoxes(sound).front().Payload();
+        const std::string source =
+            Box("moof", unreadable + moof.substr(0, moof.size() - unreadable.size())) + SplitBoxes(sound).back().bytes;
+        MediaRig rig;
+        rig.segment.contentProtections = {Protection(DrmPriority::PlayReady, kPlayReady)};
+        rig.Init(InitSegment());
+        EXPECT_EQ(PsshBoxesOf(rig.Media(source)), inserted);
+        EXPECT_EQ(ExtractSamples(rig.pulled), ExtractSamples(InitSegment() + sound));
+    }
+}
+
 TEST(Protection, EveryOffsetStillPointsAtItsBytes)
 {
     // Three 'traf' boxes: the last counts from where the second's samples end, and so moves without any help.
