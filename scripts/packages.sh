@@ -6,6 +6,7 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev openssl f
 BENCH_PACKAGES=(nginx-light curl libxml2-utils time)
 I386_PACKAGES=(g++-multilib qemu-user libcurl4-openssl-dev:i386 libxml2-dev:i386 libjsoncpp-dev:i386
                libgtest-dev:i386 libgmock-dev:i386 libcpp-httplib-dev:i386 libssl-dev:i386)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
