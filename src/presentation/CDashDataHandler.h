@@ -322,6 +322,7 @@ private:
     bool announceRefresh(bool typeChanged);
     void continueAfterRefresh(const PerType<bool>& tainted);
     void rejoinLiveEdge();
+    int64_t earliestPlayedPeriodStartMs() const;
 
     void setUpStreams(int64_t timeMs, int64_t baseOffsetUs);
     int64_t liveStartMs(int64_t wallClockMs);

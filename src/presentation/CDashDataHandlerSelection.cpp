@@ -269,16 +269,23 @@ PeriodEndStatus CDashDataHandler::checkPeriodEndStatus() const
     return status;
 }
 
-// When a refresh has put a Period in between, some streams stand one further than the others. They keep their status:
-// the others would wait for them for ever at the next boundary.
-void CDashDataHandler::resetPeriodEndStatus()
+// INT64_MAX when no stream plays.
+int64_t CDashDataHandler::earliestPlayedPeriodStartMs() const
 {
-    LockGuard guard(m_lock);
     int64_t earliestStartMs = INT64_MAX;
     for (StreamType type : kVideoAudioText) {
         const Period* period = isEndOfStream(type) ? nullptr : stream(type).getCurPeriod();
         if (period) earliestStartMs = std::min(earliestStartMs, period->m_start);
     }
+    return earliestStartMs;
+}
+
+// When a refresh has put a Period in between, some streams stand one further than the others. They keep their status:
+// the others would wait for them for ever at the next boundary.
+void CDashDataHandler::resetPeriodEndStatus()
+{
+    LockGuard guard(m_lock);
+    const int64_t earliestStartMs = earliestPlayedPeriodStartMs();
     for (Track& track : m_tracks) {
         const Period* period = track.stream->getCurPeriod();
         if (!period || period->m_start <= earliestStartMs) track.stream->resetPeriodEndStatus();

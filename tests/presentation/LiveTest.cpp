@@ -308,6 +308,27 @@ TEST_F(LivePresentation, AStreamThatIsAPeriodAheadIsNotWaitedForTwice)
     EXPECT_EQ(Fetched(kAudio), "a-init a1 b-init b1 c-init c1");
 }
 
+TEST_F(LivePresentation, OldPeriodsDoNotPileUpButNoneIsDroppedUnplayed)
+{
+    const auto periods = [](int first, int end) {
+        std::string xml;
+        for (int i = first; i < end; ++i)
+            xml += InPeriod("start='PT" + std::to_string(2 * i) + "S' duration='PT2S'", Track(kVideo, "v"));
+        return Live("", xml);
+    };
+    SetLiveEdge(1'000'000);
+    Open(periods(0, 150), 0);
+    ASSERT_TRUE(Refresh(periods(149, 151)));
+    EXPECT_EQ(m_handler.viewMpd()->m_periods.size(), 151u);
+
+    do Play();
+    while (!Fetched(kVideo).empty());
+    ASSERT_TRUE(Refresh(periods(150, 152)));
+    EXPECT_EQ(m_handler.viewMpd()->m_periods.size(), 1u + 100 + 2);
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "v-init v1");
+}
+
 TEST_F(LivePresentation, AnEndedStreamStaysEnded)
 {
     SetLiveEdge(100'000);

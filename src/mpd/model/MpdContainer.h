@@ -35,6 +35,9 @@ public:
     // marked m_removed. When its whole Period was erased, the set it holds is empty as well.
     bool updateWithNewMpd(MpdContainer& newer, bool* videoTainted, bool* audioTainted, bool* subtitleTainted,
                           bool* utcTimingChanged, bool* typeChanged);
+    // Of the Periods that have slid out of the manifest and start before the time, frees all but the latest hundred and
+    // the very first, which tells what the presentation is made of. A channel would otherwise grow without end.
+    void forgetOldPeriodsBefore(int64_t startMs);
     // Spreads the outcome of a failover to every Representation.
     void updateBaseURLs(const std::vector<BaseURLType>& states);
 

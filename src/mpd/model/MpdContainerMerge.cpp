@@ -1,4 +1,5 @@
 // Merges a refreshed live manifest into the tree that the streams are playing from.
+#include <algorithm>
 #include <iterator>
 
 #include "mpd/model/MpdContainer.h"
@@ -69,6 +70,16 @@ size_t MpdContainer::retirePeriodsBefore(Period& firstListed)
         set->m_isPeriodContinue = checkPeriodContinue(set->m_properties, previous.m_id);
     }
     return count;
+}
+
+void MpdContainer::forgetOldPeriodsBefore(int64_t startMs)
+{
+    constexpr std::ptrdiff_t kKeptOldPeriods = 100;
+    const auto firstNeeded = std::find_if(m_periods.begin(), m_periods.end(), [startMs](const auto& period) {
+        return period->m_inCurrentMpd || period->m_start >= startMs;
+    });
+    if (firstNeeded - m_periods.begin() > kKeptOldPeriods + 1)
+        m_periods.erase(m_periods.begin() + 1, firstNeeded - kKeptOldPeriods);
 }
 
 void MpdContainer::erasePeriodsFrom(size_t index)
