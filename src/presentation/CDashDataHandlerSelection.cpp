@@ -85,7 +85,9 @@ bool CDashDataHandler::isReadyToSelect(StreamType type)
 
 bool CDashDataHandler::isLiveContentAvailable()
 {
-    if (m_liveContentAvailableTimer.checkIfEnabled() && !m_liveContentAvailableTimer.checkIfHeartBeatOccurred()) {
+    // A presentation that a refresh has made static is all there, whenever it was to begin.
+    if (isLive() && m_liveContentAvailableTimer.checkIfEnabled() &&
+        !m_liveContentAvailableTimer.checkIfHeartBeatOccurred()) {
         DASH_LOG("live content is not available yet");
         return false;
     }

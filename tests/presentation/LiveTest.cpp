@@ -72,6 +72,17 @@ TEST_F(LivePresentation, WaitsForItsStartAndStopsAtItsAvailabilityEnd)
     EXPECT_TRUE(HasEnded());
 }
 
+TEST_F(LivePresentation, NoLongerWaitsForItsStartOnceItIsStatic)
+{
+    const std::string period = InPeriod("start='PT0S'", Track(kVideo, "v"));
+    SetLiveEdge(-60'000);
+    Open(Live("", period));
+    ASSERT_TRUE(Refresh(Static("mediaPresentationDuration='PT4S'", period)));
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "v-init v1 v2");
+    EXPECT_TRUE(HasEnded());
+}
+
 TEST_F(LivePresentation, TakesTheClockFromTheServerUnlessTheBroadcastGivesIt)
 {
     EXPECT_FALSE(m_handler.checkIfTimeAligned());
