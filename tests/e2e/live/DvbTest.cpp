@@ -147,6 +147,15 @@ TEST_F(Dvb, TheSegmentAfterTheLastBringsTheManifestThatTellsOfTheEnd)
     EXPECT_THAT(AwaitReports(1), ElementsAre("S00"));
 }
 
+TEST_F(Dvb, ARefreshThatCannotBeAppliedIsAnError)
+{
+    channel.updatePeriodMs = 1000;
+    ASSERT_EQ(OpenChannel(), DASH_OK);
+    OnRequest(kManifestPath, [](const Request&, Response& response) { response.SetBody("<html>maintenance"); });
+    EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
+    EXPECT_THAT(host->Events(DASH_EVENT_MPD_RELOAD_FAILED), SizeIs(1));
+}
+
 TEST_F(Dvb, AChangeOfBaseUrlIsReportedWithTheLocationThatFailed)
 {
     AddBaseUrl("/one/", "first cdn", 1);
@@ -168,10 +177,11 @@ TEST_F(Dvb, AChangeOfBaseUrlIsReportedWithTheLocationThatFailed)
 
 TEST_F(Dvb, AReportThatIsRefusedEndsTheReportsButNotPlayback)
 {
-    const testsupport::LogCapture log;
+    std::optional<testsupport::LogCapture> log(std::in_place);
     OnRequest(kReportPath, [](const Request&, Response& response) { response.status = 404; });
     ASSERT_EQ(OpenChannel(), DASH_OK);
-    ASSERT_TRUE(WaitUntil([&] { return log.Contains("DVB reporting is closed"); }));
+    ASSERT_TRUE(WaitUntil([&] { return log->Contains("DVB reporting is closed"); }));
+    log.reset();
 
     // Twice, because libcurl repeats a request whose reused connection breaks.
     OnRequest("/v/", [broken = std::make_shared<std::atomic<int>>()](const Request&, Response& response) {

@@ -24,10 +24,12 @@ protected:
             response.status = 404;
             response.headers.emplace("set-cookie", "ticket=fromserver");
         });
-        return host->Open(live.Publish(Channel()) + suffix, kStartMs);
+        return host->Open(live.Publish(channel) + suffix, kStartMs);
     }
 
-    const std::string lostPath = Channel().SegmentPath(kLiveVideo, kLostMs);
+    // A timeline, because the few retries might also be spent on the number after the last.
+    const LivePresentation channel = Channel(LiveAddressing::Timeline);
+    const std::string lostPath = channel.SegmentPath(kLiveVideo, kLostMs);
 };
 
 TEST_F(LostSegment, IsAnErrorForAHostThatDoesNotRejoinByItself)
@@ -98,6 +100,15 @@ TEST_F(Live, PlaybackCarriesOnPastRefreshesThatFail)
     ASSERT_EQ(host->Seek(kEdgeMs - 5000), DASH_OK);
     EXPECT_EQ(StartMs(), kEdgeMs - 5000);
     EXPECT_TRUE(PlaysOut());
+}
+
+TEST_F(Live, ARefreshThatCannotBeAppliedAsksClient1ToRejoin)
+{
+    ASSERT_EQ(Open(Channel(), "|CLIENT_ID=1"), DASH_OK);
+    OnRequest(kManifestPath, [](const Request&, Response& response) { response.SetBody("<html>maintenance"); });
+    ASSERT_TRUE(PlaysUntilEvent(DASH_EVENT_LIVE_TIME_UPDATE));
+    EXPECT_THAT(host->Events(DASH_EVENT_MPD_RELOAD_FAILED), ElementsAre(IsBareEvent(0, -1)));
+    EXPECT_THAT(host->Events(DASH_EVENT_LIVE_TIME_UPDATE), ElementsAre(IsBareEvent(1, -1)));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "e2e/live/Live.h"
 
+#include <utility>
+
 namespace e2e {
 
 using testing::AssertionFailure;
@@ -24,11 +26,17 @@ int Live::Open(const LivePresentation& presentation, const std::string& suffix, 
 
 AssertionResult Live::PlaysTo(int64_t timeMs)
 {
-    const bool reached = host->PullUntil([&] {
-        const Samples samples = host->SamplesOf(kVideo);
+    const auto hasReached = [&](DashStreamType type) {
+        const Samples samples = host->SamplesOf(type);
         return !samples.empty() && static_cast<int64_t>(samples.back().decodeTime + samples.back().duration) >= timeMs;
-    });
-    return reached ? AssertionSuccess() : Failure("the video did not reach " + std::to_string(timeMs));
+    };
+    size_t seenBytes = 0;
+    const auto bothHaveReached = [&] {
+        const size_t bytes = host->Bytes(kVideo).size() + host->Bytes(kAudio).size();
+        return std::exchange(seenBytes, bytes) != bytes && hasReached(kVideo) && hasReached(kAudio);
+    };
+    if (host->PullUntil(bothHaveReached)) return AssertionSuccess();
+    return Failure("playback did not reach " + std::to_string(timeMs));
 }
 
 AssertionResult Live::PlaysUntilEvent(DashEventCode code, size_t count)

@@ -36,7 +36,7 @@ protected:
     int64_t StartMs() const { return Ask(DashGetTimeLineStartTime); }
 
     Stretches Played(DashStreamType type) const { return live.Identify(host->SamplesOf(type)); }
-    // Pulls until the video has come this far.
+    // Pulls until the video and the audio have come this far.
     testing::AssertionResult PlaysTo(int64_t timeMs);
     testing::AssertionResult PlaysUntilEvent(DashEventCode code, size_t count = 1);
     // Pulls to the end, which must be a regular one, without a segment having been early or expired.

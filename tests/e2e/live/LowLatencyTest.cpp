@@ -28,7 +28,7 @@ TEST_F(Live, ChunksReachTheHostWhileTheirSegmentIsStillBeingMade)
 {
     // So long that the test is over before it, however busy the machine.
     constexpr int kSegmentMs = 50'000;
-    LivePresentation channel = Chunked(Channel(), kSegmentMs);
+    LivePresentation channel = Chunked({{{SetsOf({{kVideo, "v", 8000}, {kAudio, "a", 8000}})}}}, kSegmentMs);
     channel.delayMs = 0;
     ASSERT_EQ(Open(channel), DASH_OK);
     ASSERT_TRUE(PlaysTo(kEdgeMs + 2000));

@@ -164,6 +164,7 @@ TEST_F(Live, BitrateLimitsOutlastARefreshThatBringsARepresentation)
     LivePresentation channel = Channel(LiveAddressing::Timeline);
     channel.periods[0].sets[0].tracks.push_back({{kVideo, "low", 40'000}});
     ASSERT_EQ(Open(channel, "|BITRATES=70000~100000"), DASH_OK);
+    ASSERT_TRUE(PlaysTo(StartMs() + 1000));
     live.Change([](LivePresentation& changed) {
         changed.periods[0].sets[0].tracks.push_back({{kVideo, "allowed", 90'000}});
         changed.periods[0].sets[0].tracks.push_back({{kVideo, "high", 200'000}});
