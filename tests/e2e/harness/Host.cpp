@@ -12,6 +12,8 @@
 namespace e2e {
 namespace {
 
+constexpr size_t kHeaderBytes = 8;
+
 int NextId()
 {
     static std::atomic<int> last{0};
@@ -87,7 +89,6 @@ void TakeData(void* data, HostEvent& event)
 // Where the last whole box of the type ends in a stream that may break off anywhere; 0 when there is none.
 size_t EndOfLast(std::string_view type, std::string_view stream)
 {
-    constexpr size_t kHeaderBytes = 8;
     size_t end = 0;
     for (size_t offset = 0; stream.size() - offset >= kHeaderBytes;) {
         const uint64_t size = testsupport::ReadField(stream, offset, 4);
@@ -181,6 +182,14 @@ Samples Host::SamplesOf(DashStreamType type) const
     return testsupport::ExtractSamples(ended ? bytes : bytes.substr(0, EndOfLast("mdat", bytes)));
 }
 
+std::string_view Host::UnfinishedMediaData(DashStreamType type) const
+{
+    const std::string_view bytes = Bytes(type);
+    const size_t fragmentEnd = EndOfLast("moof", bytes);
+    if (fragmentEnd <= EndOfLast("mdat", bytes)) return {};
+    return bytes.substr(std::min(fragmentEnd + kHeaderBytes, bytes.size()));
+}
+
 void Host::OnEvent(int code, int param, long long value, void* data, void* host)
 {
     HostEvent event;
@@ -209,6 +218,13 @@ std::vector<HostEvent> Host::Events(DashEventCode code) const
     for (HostEvent& event : Events())
         if (event.code == code) events.push_back(std::move(event));
     return events;
+}
+
+void Host::Forget()
+{
+    for (Stream& stream : m_streams) std::string().swap(stream.bytes);
+    const std::lock_guard guard(m_eventLock);
+    std::vector<HostEvent>().swap(m_events);
 }
 
 }  // namespace e2e

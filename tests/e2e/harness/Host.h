@@ -81,9 +81,14 @@ public:
     const std::string& Bytes(DashStreamType type) const { return Of(type).bytes; }
     // Those of the whole fragments so far. Throws when the stream is damaged, or has ended inside a fragment.
     Samples SamplesOf(DashStreamType type) const;
+    // What has come so far of the payload of an 'mdat' that follows those.
+    std::string_view UnfinishedMediaData(DashStreamType type) const;
 
     std::vector<HostEvent> Events() const;
     std::vector<HostEvent> Events(DashEventCode code) const;
+
+    // Frees the bytes and the events so far, for a playback that is too long to keep. Its samples cannot be read then.
+    void Forget();
 
 private:
     struct Stream {
