@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 constexpr int kEngine = 1;
 constexpr size_t kPullBytes = 256 * 1024;
-constexpr auto kIdlePause = 5ms;
+constexpr auto kIdlePause = 10ms;  // the engine has new bytes no more often than this
 constexpr auto kProgressPeriod = 100ms;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 128 + SIGINT;

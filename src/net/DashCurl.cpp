@@ -121,24 +121,29 @@ void Curl::Pace(int64_t cycleStartMs)
         if (elapsedUs < m_period) has_sleep_us(static_cast<unsigned>(m_period - elapsedUs));
         // The lock is not fair, so without a pause a waiting thread might never get it.
         if (m_lock.IsWanted()) has_sleep_us(kCyclePauseUs);
-    } else {
+    } else if (m_restMs == 0) {
         has_sleep_us(kCyclePauseUs);
     }
-    if (m_atRest) m_doorbell.Wait(kMaxWait);
+    if (m_restMs != 0) m_doorbell.Wait(std::chrono::milliseconds(m_restMs));
 }
 
 bool Curl::RunOnce()
 {
     const Guard guard(m_lock);
     const bool collected = CurlProcess();
-    m_atRest = !collected && std::all_of(m_units.begin(), m_units.end(), std::mem_fn(&TransferSlot::IsAtRest));
+    m_restMs = IsAtRest() ? WaitBudgetMs() : 0;
     return collected;
+}
+
+bool Curl::IsAtRest() const
+{
+    return std::all_of(m_units.begin(), m_units.end(), std::mem_fn(&TransferSlot::IsAtRest));
 }
 
 bool Curl::CurlProcess()
 {
     for (TransferSlot& unit : m_units) OfferParked(unit);
-    if (Work() && m_multi->Poll(WaitBudgetMs())) Work();
+    if (Work() && !IsAtRest() && m_multi->Poll(WaitBudgetMs())) Work();
 
     int inQueue = 0;
     CurlMsg message;
@@ -223,13 +228,17 @@ bool Curl::CompleteOne()
         EndDownload_unlock(unit);
     } else if (!unit.ended) {
         m_completed.push_back(&unit);
+        m_mayHaveCompleted = true;
     }
     return true;
 }
 
 UnitObject* Curl::GetCompleted(int& code, long& serverDate)
 {
+    // The client asks in every pass, and taking the lock would end the cycle's wait each time.
+    if (!m_mayHaveCompleted) return nullptr;
     const Guard guard(m_lock);
+    m_mayHaveCompleted = m_completed.size() > 1;
     if (m_completed.empty()) return nullptr;
 
     TransferSlot* unit = m_completed.front();

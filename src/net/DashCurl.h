@@ -96,6 +96,7 @@ private:
     bool CurlProcess();
     bool Work();
     bool HasFinishedTransfer(int running) const;
+    bool IsAtRest() const;
     int WaitBudgetMs() const;
     void UpdateHold(TransferSlot& unit);
     void TakeFinished(const CurlMsg& message);
@@ -171,7 +172,8 @@ private:
     Thread m_thread;
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_resetting{false};
-    std::atomic<bool> m_atRest{false};  // the last cycle left nothing that can move by itself
+    std::atomic<int> m_restMs{0};  // how long the last cycle left nothing to do, unless the client calls
+    std::atomic<bool> m_mayHaveCompleted{false};
     std::atomic<unsigned> m_requestKey{0};
     bool m_bytesArrived = false;
 

@@ -113,8 +113,8 @@ struct TransferSlot : UnitObject, TransferState {
     bool IsInFlight() const { return busy && !completed; }
     bool OwesBytes() const { return !pauseBuffer.IsEmpty() && !IsAbandoned(); }
     bool MustBeHeld() const { return OwesBytes() || (pause && !IsAbandoned()); }
-    // Only a call of the client can make it move.
-    bool IsAtRest() const { return !IsInFlight() || (pause && (attached ? held : OwesBytes())); }
+    // Only the client can make it move: by a call, or by taking the bytes that it has refused.
+    bool IsAtRest() const { return !IsInFlight() || (attached ? held && MustBeHeld() : OwesBytes()); }
 
     Curl* owner = nullptr;
     unsigned slot = 0;
