@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 11;
 constexpr double kMediaSeconds = 120;
 constexpr size_t kMegabyte = 1 << 20;
 
@@ -57,24 +57,28 @@ double ElapsedMs(Action action)
     return NowMs() - startMs;
 }
 
-struct Cost {
-    double cpuMs;
-    double wallMs;
-    double peakMb;
-};
+// The median cost of a command over the runs made so far.
+class Cost {
+public:
+    explicit Cost(std::string command) : m_command(std::move(command)) {}
 
-Cost CostOf(const std::string& command)
-{
-    std::vector<double> cpu, wall, peak;
-    for (int run = 0; run < kRuns; ++run) {
-        const double cpuBeforeMs = CpuMs(RUSAGE_CHILDREN);
+    void Run()
+    {
         // A child of ours would inherit our own peak; one of time's starts from next to nothing.
-        const std::string timed = "exec /usr/bin/time -f %M " + command + " 2>&1 >/dev/null";
-        wall.push_back(ElapsedMs([&] { peak.push_back(std::stod(testsupport::RunCommand(timed)) / 1024); }));
-        cpu.push_back(CpuMs(RUSAGE_CHILDREN) - cpuBeforeMs);
+        const std::string timed = "exec /usr/bin/time -f %M " + m_command + " 2>&1 >/dev/null";
+        const double cpuBeforeMs = ::CpuMs(RUSAGE_CHILDREN);
+        m_wallMs.push_back(ElapsedMs([&] { m_peakMb.push_back(std::stod(testsupport::RunCommand(timed)) / 1024); }));
+        m_cpuMs.push_back(::CpuMs(RUSAGE_CHILDREN) - cpuBeforeMs);
     }
-    return {Percentile(cpu, 0.5), Percentile(wall, 0.5), Percentile(peak, 0.5)};
-}
+
+    double CpuMs() const { return Percentile(m_cpuMs, 0.5); }
+    double WallMs() const { return Percentile(m_wallMs, 0.5); }
+    double PeakMb() const { return Percentile(m_peakMb, 0.5); }
+
+private:
+    std::string m_command;
+    std::vector<double> m_cpuMs, m_wallMs, m_peakMb;
+};
 
 class Table {
 public:
@@ -152,14 +156,19 @@ void MeasurePlayer(Table& table, const std::string& base, const std::string& med
     std::string fetchAll = "curl -sf";
     for (const auto& file : std::filesystem::directory_iterator(media))
         fetchAll += " " + base + file.path().filename().string();
-    const Cost curl = CostOf(fetchAll);
-    const Cost ours = CostOf(player + " " + base + "manifest.mpd");
+    Cost curl(fetchAll);
+    Cost ours(player + " " + base + "manifest.mpd");
+    // In turn, so that a change in the machine's mood meets both.
+    for (int run = 0; run < kRuns; ++run) {
+        curl.Run();
+        ours.Run();
+    }
 
-    printf("curl:      %5.0f ms of CPU, %4.1f MB\ndash_play: %5.0f ms of CPU, %4.1f MB\n\n", curl.cpuMs, curl.peakMb,
-           ours.cpuMs, ours.peakMb);
-    table.AtMost("CPU time, in times curl's", ours.cpuMs / curl.cpuMs, 3, "x");
-    table.AtMost("peak memory above curl's", ours.peakMb - curl.peakMb, 16, "MB");
-    table.AtLeast("speed, in times real time", kMediaSeconds * 1000 / ours.wallMs, 25, "x");
+    printf("curl:      %5.0f ms of CPU, %4.1f MB\ndash_play: %5.0f ms of CPU, %4.1f MB\n\n", curl.CpuMs(),
+           curl.PeakMb(), ours.CpuMs(), ours.PeakMb());
+    table.AtMost("CPU time, in times curl's", ours.CpuMs() / curl.CpuMs(), 3, "x");
+    table.AtMost("peak memory above curl's", ours.PeakMb() - curl.PeakMb(), 16, "MB");
+    table.AtLeast("speed, in times real time", kMediaSeconds * 1000 / ours.WallMs(), 25, "x");
 }
 
 void MeasureStart(Table& table, const std::string& url)
@@ -224,9 +233,11 @@ void MeasureParser(Table& table)
     const std::string manifest = ManifestOfSize(kMegabyte);
     testsupport::WriteFile(folder / "m.mpd", manifest);
 
+    Cost xmllint("xmllint --noout " + folder / "m.mpd");
+    for (int run = 0; run < kRuns; ++run) xmllint.Run();
+
     const double oursMs = ParseMs(manifest);
-    table.AtMost("1 MB manifest, in times xmllint's", oursMs / CostOf("xmllint --noout " + folder / "m.mpd").wallMs, 5,
-                 "x");
+    table.AtMost("1 MB manifest, in times xmllint's", oursMs / xmllint.WallMs(), 5, "x");
     // Linear would be 4 and quadratic 16.
     table.AtMost("4 MB manifest, in times the 1 MB one's", ParseMs(ManifestOfSize(4 * kMegabyte)) / oursMs, 6, "x");
 }
