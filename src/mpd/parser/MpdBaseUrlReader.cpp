@@ -82,7 +82,11 @@ bool mpdparser_resolve_cur_level_baseurls(const BaseUrlList& parents, BaseUrlLis
 bool ReadBaseUrls(const BaseUrlList& parent, xmlNode* node, BaseUrlList& resolved, ParseBudget& budget)
 {
     resolved = mpdparser_get_cur_level_baseurls(node);
-    if (mpdparser_resolve_cur_level_baseurls(parent, resolved, budget)) return true;
+    return mpdparser_resolve_cur_level_baseurls(parent, resolved, budget);
+}
+
+bool RefuseForBaseUrls()
+{
     DASH_LOG("resolve baseurl error at MPD level");
     return false;
 }

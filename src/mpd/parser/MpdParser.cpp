@@ -52,7 +52,7 @@ bool mpdparser_parse_root(MpdContainer& mpd, const std::string& mpdUrl, xmlNode*
 {
     ReadRootAttributes(mpd, root);
     BaseUrlList baseUrls;
-    if (!ReadBaseUrls({BaseURLType(mpdUrl)}, root, baseUrls, context.budget)) return false;
+    if (!ReadBaseUrls({BaseURLType(mpdUrl)}, root, baseUrls, context.budget)) return RefuseForBaseUrls();
     if (IsRefusedMpdProfile(mpd.m_profiles)) return false;
 
     for (xmlNode* child : ChildElements(root)) {

@@ -96,7 +96,8 @@ bool mpdparser_parse_adaptationset_node(AdaptationSet& set, const BaseUrlList& p
     RegisterXlink(set.m_href, parentUrls, periodSegments, ADAPTATIONSET_LEVEL, context);
 
     BaseUrlList baseUrls;
-    if (!ReadBaseUrls(parentUrls, node, baseUrls, context.budget)) return set.m_actuate == kOnLoad;
+    if (!ReadBaseUrls(parentUrls, node, baseUrls, context.budget))
+        return set.m_actuate == kOnLoad || RefuseForBaseUrls();
 
     LevelSegments segments(periodSegments);
     bool lastParsed = false;
@@ -132,7 +133,8 @@ bool mpdparser_parse_period_node(Period& period, const BaseUrlList& parentUrls, 
     RegisterXlink(period.m_href, parentUrls, nullptr, PERIOD_LEVEL, context);
 
     BaseUrlList baseUrls;
-    if (!ReadBaseUrls(parentUrls, node, baseUrls, context.budget)) return period.m_actuate == kOnLoad;
+    if (!ReadBaseUrls(parentUrls, node, baseUrls, context.budget))
+        return period.m_actuate == kOnLoad || RefuseForBaseUrls();
 
     LevelSegments segments(nullptr);
     bool lastParsed = false;

@@ -40,6 +40,8 @@ bool HasRefusedProfile(xmlNode* setOrRepresentation);
 
 // MpdBaseUrlReader.cpp. The absolute BaseURLs in force at `node`, given those of its parent.
 bool ReadBaseUrls(const BaseUrlList& parent, xmlNode* node, BaseUrlList& resolved, ParseBudget& budget);
+// Logs why a level is refused, and answers false. The same words at every level.
+bool RefuseForBaseUrls();
 
 // MpdSegmentReader.cpp. The segment descriptions met so far among the children of one element.
 class LevelSegments {

@@ -21,7 +21,7 @@ bool mpdparser_parse_representation_node(std::unique_ptr<Representation>& out, c
                                          xmlNode* node, ParseBudget& budget)
 {
     BaseUrlList baseUrls;
-    if (!ReadBaseUrls(setUrls, node, baseUrls, budget)) return false;
+    if (!ReadBaseUrls(setUrls, node, baseUrls, budget)) return RefuseForBaseUrls();
 
     LevelSegments segments(inherited);
     ProducerReferenceTime prft;

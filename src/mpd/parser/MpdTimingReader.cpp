@@ -86,9 +86,9 @@ void mpdparser_parse_producer_reference_time(ProducerReferenceTime& prft, xmlNod
     for (xmlNode* child : ChildElements(node)) {
         if (NameOf(child) != "UTCTiming") continue;
         prft.m_utctimings.push_back(mpdparser_parse_utc_timing(child));
-        DASH_LOG("producerReferenceTime.m_utctimings.size()[%zu]", prft.m_utctimings.size());
         break;
     }
+    DASH_LOG("producerReferenceTime.m_utctimings.size()[%zu]", prft.m_utctimings.size());
 
     prft.m_wallClockTime = ReadWallClockTimeMs(node, !prft.m_utctimings.empty());
     xmlparser_get_prop_bool(node, "inband", &prft.m_inband, false);

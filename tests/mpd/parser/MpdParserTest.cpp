@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "Manifests.h"
+#include "support/Platform.h"
 
 using mpdparser::mpdparser_parse_xlink;
 using testing::ElementsAre;
@@ -194,6 +195,27 @@ TEST(MpdParser, ReadsProducerReferenceTimesAsDatesOrNtpTimestamps)
                 FieldsAre(ElementsAre(FieldsAre(testing::_, "first")), 2, true, "encoder", "s", 1577836800000, 9));
     EXPECT_EQ(times.at(1).m_wallClockTime, 500);
     EXPECT_EQ(times.at(2).m_wallClockTime, -1);
+}
+
+TEST(MpdParser, LogsARefusalOnlyWhereTheBaseUrlsRefuseTheElement)
+{
+    const std::string mixedUrls = "<BaseURL>http://a/</BaseURL><BaseURL>b/</BaseURL>";
+    const std::pair<std::string, size_t> cases[] = {
+        {"<MPD><Period href='p.xml' actuate='onLoad'>" + mixedUrls + "</Period></MPD>", 0},
+        {InPeriod("<AdaptationSet href='a.xml' actuate='onLoad'>" + mixedUrls + "</AdaptationSet>"), 0},
+        {"<MPD><Period href='p.xml'>" + mixedUrls + "</Period></MPD>", 1},
+        {InSet("<Representation bandwidth='1'>" + mixedUrls + "</Representation>"), 1},
+    };
+    for (const auto& [text, refusals] : cases) {
+        const testsupport::LogCapture log;
+        Parses(text);
+        EXPECT_EQ(log.Count("resolve baseurl error at MPD level"), refusals) << text;
+    }
+
+    // The count is logged also when the element names no clock.
+    const testsupport::LogCapture log;
+    Parsed(InSet("<ProducerReferenceTime/>" + kRepresentation));
+    EXPECT_TRUE(log.Contains("producerReferenceTime.m_utctimings.size()[0]"));
 }
 
 const char kLinkingManifest[] = R"(
