@@ -177,7 +177,11 @@ bool SkipScheduledEvent(BoxReader& r)
     } else if (!SkipScheduledComponents(r)) {
         return false;
     }
-    if (mode.hasDuration && !scte35parser_binary_break_duration(&scratch, r)) return false;
+    if (mode.hasDuration) {
+        // Checked here, so that a schedule cut short is reported as one whatever part of it is missing.
+        NEED_BYTES(r, kTicksBytes, SCHEDULE_CUT_SHORT);
+        scte35parser_binary_break_duration(&scratch, r);
+    }
     NEED_BYTES(r, kAvailBytes, SCHEDULE_CUT_SHORT);
     ReadAvail(r);
     return true;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/Mp4Builder.h"
+#include "support/Platform.h"
 
 using namespace scte35parser;
 
@@ -96,6 +97,22 @@ TEST(Scte35Binary, RefusesEveryTruncationEvenWhenTheLengthsLie)
             EXPECT_FALSE(scte35parser_binary_spliceinfo(&info, Base64(honest.substr(0, size)))) << command << size;
             EXPECT_FALSE(scte35parser_binary_spliceinfo(&info, Base64(lying.substr(0, size)))) << command << size;
         }
+    }
+}
+
+TEST(Scte35Binary, AScheduleCutShortIsReportedAsOneWhereverItEnds)
+{
+    // Lengths that lie let the walk reach the command however short the section is.
+    constexpr size_t kSectionLengthAt = 2, kCommandLengthAt = 12, kCommandAt = 14;
+    std::string section = Section(kSchedule);
+    const size_t commandEnd = kCommandAt + static_cast<uint8_t>(section[kCommandLengthAt]);
+    section[kSectionLengthAt] = section[kCommandLengthAt] = 0;
+    for (size_t size = kCommandAt; size < commandEnd; ++size) {
+        testsupport::LogCapture log;
+        _SpliceInfo info;
+        EXPECT_FALSE(scte35parser_binary_spliceinfo(&info, Base64(section.substr(0, size)))) << size;
+        EXPECT_EQ(log.Count("[SCTE35] splice schedule can not contain enough data"), 1u) << size;
+        EXPECT_FALSE(log.Contains("break duration can not")) << size;
     }
 }
 
