@@ -1,4 +1,5 @@
 #include "Manifests.h"
+#include "support/Platform.h"
 
 namespace {
 
@@ -51,6 +52,20 @@ TEST(Merge, Timelines)
         EXPECT_EQ(Refresh(mpd, PeriodXml("", TimelineSet(c.refreshed, "startNumber='77'"))), "") << c.name;
         EXPECT_EQ(FirstRep(mpd), playing) << c.name;
         EXPECT_EQ(SegmentRefs(*playing), c.result) << c.name;
+    }
+}
+
+TEST(Merge, ATimelineKeepsItsSegmentsWhenTheRefreshAddressesThemOtherwise)
+{
+    const std::string list = "<SegmentList duration='2'><SegmentURL media='x'/><SegmentURL media='y'/></SegmentList>";
+    for (const std::string& refreshed : {list, std::string("<SegmentBase indexRange='0-9'/>")}) {
+        MpdContainer mpd = Load(kLive, PeriodXml("", TimelineSet("<S t='2000' d='2000' r='2'/>")));
+        const auto playing = FirstRep(mpd);
+        testsupport::LogCapture log;
+        Refresh(mpd, PeriodXml("", SetXml(kVideo, RepXml("v", refreshed))));
+        EXPECT_TRUE(log.Contains("representation type error")) << refreshed;
+        EXPECT_EQ(FirstRep(mpd), playing) << refreshed;
+        EXPECT_EQ(SegmentRefs(*playing), "2000 4000 6000") << refreshed;
     }
 }
 
