@@ -208,7 +208,7 @@ private:
     void onXSDateLoaded();
     void onXSDateReloaded();
     void onTimingHeadReloaded() { checkClockDrift(); }
-    void alignClockWith(const std::string& dateTime);
+    void alignClockWith(const std::string& dateTime, bool logOffsets = false);
     void checkClockDrift();
     void getXlinkFromRemote();
     void onXlinkLoaded();

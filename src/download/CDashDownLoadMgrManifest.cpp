@@ -120,21 +120,21 @@ void CDashDownLoadMgr::onXSDateLoaded()
 
 void CDashDownLoadMgr::onXSDateReloaded()
 {
-    DASH_LOG("before update [%" PRId64 "]", g_timeGapWithServerSec.load());
-    alignClockWith(m_pProcessDownloadData->Document(ID_TIMING_XSDATE_RELOAD)->GetString());
-    DASH_LOG("after update [%" PRId64 "]", g_timeGapWithServerSec.load());
+    alignClockWith(m_pProcessDownloadData->Document(ID_TIMING_XSDATE_RELOAD)->GetString(), /*logOffsets=*/true);
     checkClockDrift();
 }
 
-void CDashDownLoadMgr::alignClockWith(const std::string& dateTime)
+void CDashDownLoadMgr::alignClockWith(const std::string& dateTime, bool logOffsets)
 {
     DASH_LOG("xsdate [%s]", dateTime.c_str());
     const int64_t serverMs = has_parseIsoDatetimeString(dateTime);
-    if (serverMs > 0) {
-        m_pDataHandler->alignLocalWithServerTime(serverMs / kMsPerSecond);
-    } else {
+    if (serverMs <= 0) {
         DASH_LOG("invalid xsdate response");
+        return;
     }
+    if (logOffsets) DASH_LOG("before update [%" PRId64 "]", g_timeGapWithServerSec.load());
+    m_pDataHandler->alignLocalWithServerTime(serverMs / kMsPerSecond);
+    if (logOffsets) DASH_LOG("after update [%" PRId64 "]", g_timeGapWithServerSec.load());
 }
 
 // After a jump the position is worthless, and downloading stays off until the host seeks or the next check.
