@@ -31,22 +31,25 @@ int CDashMp4Processor::_WriteUuidBoxIfNeeded(Dashcommon::IOutputBuffer& out, siz
     return _WritePendingOutput(out, m_uuidAuxInfoBox, written);
 }
 
+// Initialisation data without a track of the stream's type has nothing to announce, but the start times still do.
 void CDashMp4Processor::_BuildUuidBoxes()
 {
-    if (!Dashcommon::IsAudioVideoOrText(m_streamType) || !_TrakOf(m_streamType)) return;
-    if (m_streamType == StreamType::Video) {
-        _GetVideoDecConfig();
-        _GetVideoDisconBox();
-        _GetVideoParSarInfo();
-    } else if (m_streamType == StreamType::Audio) {
-        _GetAudioDisconBox();
-    } else {
-        _GetSubDisconBox();
+    if (!Dashcommon::IsAudioVideoOrText(m_streamType)) return;
+    if (_TrakOf(m_streamType)) {
+        if (m_streamType == StreamType::Video) {
+            _GetVideoDecConfig();
+            _GetVideoDisconBox();
+        } else if (m_streamType == StreamType::Audio) {
+            _GetAudioDisconBox();
+        } else {
+            _GetSubDisconBox();
+        }
+        if (m_streamType != StreamType::Text) {
+            m_uuidAuxInfo.constant = kUuidConstant;
+            m_uuidAuxInfo.subtitleIndex = static_cast<uint32_t>(m_subtitleIndex);
+        }
     }
-    if (m_streamType != StreamType::Text) {
-        m_uuidAuxInfo.constant = kUuidConstant;
-        m_uuidAuxInfo.subtitleIndex = static_cast<uint32_t>(m_subtitleIndex);
-    }
+    if (m_streamType == StreamType::Video) _GetVideoParSarInfo();
     _GetUuidAuxInfoBox();
 }
 
