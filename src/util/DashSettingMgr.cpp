@@ -2,7 +2,9 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <type_traits>
 
 #include "platform/Platform.h"
@@ -46,13 +48,76 @@ constexpr char kDefaultsFile[] = "/etc/multimedia/dash_default_settings.json";
 constexpr char kApplicationsFolder[] = "/opt/usr/home/owner/apps_rw/";
 constexpr char kApplicationFileName[] = "/dash_app_settings.json";
 
+bool IsDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), Dashcommon::IsDigit);
+}
+
+// jsoncpp reads a fraction by the C++ locale that the host may have set, and refuses 1.5 where that locale writes 1,5.
+// As a whole mantissa and an exponent, 15e-1, the same number reads alike under every locale.
+std::string WithoutPoint(std::string_view number)
+{
+    const size_t point = number.find('.');
+    if (point == std::string_view::npos) return std::string(number);
+    const size_t exponentMark = std::min(number.find_first_of("eE"), number.size());
+    const bool hasExponent = exponentMark < number.size();
+    const std::string_view sign = Dashcommon::StartsWith(number, "-") ? "-" : "";
+    const std::string_view whole = number.substr(sign.size(), point - sign.size());
+    const std::string_view fraction = number.substr(point + 1, exponentMark - point - 1);
+    std::string_view exponent = number.substr(std::min(exponentMark + 1, number.size()));
+    const int64_t exponentValue = Dashcommon::ParseInt64(exponent);
+    if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) exponent.remove_prefix(1);
+    // jsoncpp refuses a malformed number whatever the locale.
+    if (!IsDigits(whole) || !IsDigits(fraction) || (hasExponent && !IsDigits(exponent))) return std::string(number);
+
+    std::string mantissa = std::string(whole).append(fraction);
+    mantissa.erase(0, std::min(mantissa.find_first_not_of('0'), mantissa.size() - 1));
+    const int64_t scale = Dashcommon::SaturatingSub(exponentValue, static_cast<int64_t>(fraction.size()));
+    return std::string(sign).append(mantissa).append("e").append(std::to_string(scale));
+}
+
+// Where a string, a comment or any other token that starts at `at` ends.
+size_t EndOfToken(std::string_view text, size_t at)
+{
+    const std::string_view rest = text.substr(at);
+    if (rest.front() == '"') {
+        for (size_t i = 1; i < rest.size(); ++i) {
+            if (rest[i] == '\\')
+                ++i;
+            else if (rest[i] == '"')
+                return at + i + 1;
+        }
+        return text.size();
+    }
+    if (Dashcommon::StartsWith(rest, "//")) return std::min(text.find('\n', at), text.size());
+    if (Dashcommon::StartsWith(rest, "/*")) return std::min(text.find("*/", at + 2), text.size() - 2) + 2;
+    if (rest.front() == '-' || Dashcommon::IsDigit(rest.front()))
+        return std::min(text.find_first_not_of("0123456789+-.eE", at), text.size());
+    return at + 1;
+}
+
+std::string WithNumbersWithoutPoint(std::string_view text)
+{
+    std::string rewritten;
+    rewritten.reserve(text.size());
+    for (size_t at = 0, end = 0; at < text.size(); at = end) {
+        end = EndOfToken(text, at);
+        const std::string_view token = text.substr(at, end - at);
+        if (token.front() == '-' || Dashcommon::IsDigit(token.front()))
+            rewritten += WithoutPoint(token);
+        else
+            rewritten += token;
+    }
+    return rewritten;
+}
+
 // Both readers answer null for anything but an object. jsoncpp throws on text that is nested too deeply.
 
 Json::Value ParseText(const std::string& text)
 {
     try {
         Json::Value document;
-        if (Json::Reader().parse(text, document) && document.isObject()) return document;
+        if (Json::Reader().parse(WithNumbersWithoutPoint(text), document) && document.isObject()) return document;
     } catch (const Json::Exception&) {
     }
     return {};
@@ -62,8 +127,10 @@ Json::Value ParseFile(std::istream& file)
 {
     std::string error;
     try {
+        const std::string text = WithNumbersWithoutPoint(std::string(std::istreambuf_iterator<char>(file), {}));
+        const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
         Json::Value document;
-        if (Json::parseFromStream(Json::CharReaderBuilder(), file, &document, &error))
+        if (reader->parse(text.data(), text.data() + text.size(), &document, &error))
             return document.isObject() ? document : Json::Value();
     } catch (const Json::Exception& exception) {
         error = exception.what();

@@ -46,18 +46,37 @@ TEST_F(Settings, BuiltInDefaultsStandInForAMissingOrUselessFile)
     }
 }
 
+struct DecimalComma : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
 TEST_F(Settings, BuiltInDefaultsSurviveAHostLocaleWithADecimalComma)
 {
-    struct DecimalComma : std::numpunct<char> {
-        char do_decimal_point() const override { return ','; }
-        char do_thousands_sep() const override { return '.'; }
-        std::string do_grouping() const override { return "\3"; }
-    };
     const std::locale before = std::locale::global(std::locale(std::locale(), new DecimalComma));
     const DashSettingMgr settings;
     std::locale::global(before);
     EXPECT_EQ(settings.Get<uint32_t>({"streaming", "maxConnectionTimeout"}), 10u);
     EXPECT_EQ(settings.Get<double>({"streaming", "abr", "video_overhead_factor"}), 1.1);
+}
+
+TEST_F(Settings, FractionsInFilesAndUpdatesReadAlikeUnderAHostLocaleWithADecimalComma)
+{
+    m_device.Write(kDefaultsFile, R"({"streaming": {"abr": {"video_overhead_factor": 1.25}}})");
+    const std::locale before = std::locale::global(std::locale(std::locale(), new DecimalComma));
+    DashSettingMgr settings;
+    const bool updated = settings.UpdateSettingJson(R"({"abr": {"playback_rate": 0.5, "latency_ms": 2.5e3},
+        "note": "v1.5 \" 0.5", /* 7.5 "quoted */ "n": -10.025E+1, "whole": 12e1} // 3.5 "more)");
+    std::locale::global(before);
+
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(settings.Get<double>({"streaming", "abr", "video_overhead_factor"}), 1.25);
+    EXPECT_EQ(settings.Get<double>({"abr", "playback_rate"}), 0.5);
+    EXPECT_EQ(settings.Get<int64_t>({"abr", "latency_ms"}), 2500);
+    EXPECT_EQ(settings.Get<std::string>({"note"}), "v1.5 \" 0.5");
+    EXPECT_EQ(settings.Get<double>({"n"}), -100.25);
+    EXPECT_EQ(settings.Get<int32_t>({"whole"}), 120);
 }
 
 TEST_F(Settings, ADefaultsFileIsUsedAloneAndUpdatesLeaveTheDefaults)
