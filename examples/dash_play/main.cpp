@@ -230,7 +230,7 @@ int main(int argc, char** argv)
         fputs("The engine could not be started.\n", stderr);
         return EXIT_FAILURE;
     }
-    DashSetOnEventCallback(kEngine, OnEvent, &status);
+    DashSetOnEventCallback(kEngine, reinterpret_cast<void*>(OnEvent), &status);
 
     // On a thread of its own, because an open may block for 30 s. Closing the engine makes that thread's calls fail.
     std::future<void> playback = std::async(std::launch::async, Play, argv[1], argv[2], std::ref(status));

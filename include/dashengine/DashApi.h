@@ -224,8 +224,8 @@ DASH_API int DashStreamClose(int id);
 /* Forgets every id. The engines behind them are not closed. */
 DASH_API void DashClearInst(void);
 
-/* Replaces the event callback; NULL removes it. */
-DASH_API int DashSetOnEventCallback(int id, DashEventCallback callback, void* userData);
+/* Replaces the event callback, a DashEventCallback passed as a plain pointer; NULL removes it. */
+DASH_API int DashSetOnEventCallback(int id, void* callback, void* userData);
 
 /* The presentation and its clock */
 

@@ -120,7 +120,7 @@ public:
 
     // Configuration
 
-    void SetOnEventCallbackEx(DashEventCallback callback, void* userData);
+    void SetOnEventCallbackEx(void* callback, void* userData);
     void SetOnDRMErrorCallbackEx(void* callback, void* userData);
     void SetCertificatePath(const char* folder) { m_curl->SetCertificatepath(folder); }
     void SetCertificateInfo(const char* file) { m_curl->SetCertificateInfo(file); }

@@ -55,10 +55,10 @@ bool CDashEngine::SetCurrentStream(int index)
     return true;
 }
 
-void CDashEngine::SetOnEventCallbackEx(DashEventCallback callback, void* userData)
+void CDashEngine::SetOnEventCallbackEx(void* callback, void* userData)
 {
     DASH_LOG("SetOnEventCallbackEx function in");
-    m_playerSupport.SetOnEventCallbackEx(reinterpret_cast<void*>(callback), userData);
+    m_playerSupport.SetOnEventCallbackEx(callback, userData);
 }
 
 void CDashEngine::SetOnDRMErrorCallbackEx(void* callback, void* userData)

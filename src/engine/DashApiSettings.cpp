@@ -35,7 +35,7 @@ int SetPreference(const char* name, int id, Setter setter, const char* text)
 
 }  // namespace
 
-int DashSetOnEventCallback(int id, DashEventCallback callback, void* userData)
+int DashSetOnEventCallback(int id, void* callback, void* userData)
 {
     DASH_LOG("DashSetOnEventCallback function in");
     return Tell(id, DASH_OK, &CDashEngine::SetOnEventCallbackEx, callback, userData);

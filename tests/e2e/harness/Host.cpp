@@ -112,7 +112,7 @@ Host::Host(Listener listener) : m_id(NextId()), m_listener(std::move(listener))
     if (!getenv(dashplatform::standins::kDeviceRootVariable))
         throw std::logic_error("the engine would use this machine's own settings and cookies");
     if (DashStreamInit(m_id) != DASH_OK) throw std::runtime_error("DashStreamInit failed");
-    DashSetOnEventCallback(m_id, OnEvent, this);
+    DashSetOnEventCallback(m_id, reinterpret_cast<void*>(OnEvent), this);
 }
 
 void Host::Set(const std::string& name, const std::string& jsonValue) const
