@@ -24,15 +24,22 @@ LivePresentation Chunked(LivePresentation channel, int segmentMs)
     return channel;
 }
 
+// So long that a test is over before it, however busy the machine.
+constexpr int kLongSegmentMs = 50'000;
+
+// Joined at the start of its segment, which is being made.
+LivePresentation UnfinishedSegment()
+{
+    LivePresentation channel = Chunked({{{SetsOf({{kVideo, "v", 8000}, {kAudio, "a", 8000}})}}}, kLongSegmentMs);
+    channel.delayMs = 0;
+    return channel;
+}
+
 TEST_F(Live, ChunksReachTheHostWhileTheirSegmentIsStillBeingMade)
 {
-    // So long that the test is over before it, however busy the machine.
-    constexpr int kSegmentMs = 50'000;
-    LivePresentation channel = Chunked({{{SetsOf({{kVideo, "v", 8000}, {kAudio, "a", 8000}})}}}, kSegmentMs);
-    channel.delayMs = 0;
-    ASSERT_EQ(Open(channel), DASH_OK);
+    ASSERT_EQ(Open(UnfinishedSegment()), DASH_OK);
     ASSERT_TRUE(PlaysTo(kEdgeMs + 2000));
-    EXPECT_LT(live.NowMs(), kEdgeMs + kSegmentMs);
+    EXPECT_LT(live.NowMs(), kEdgeMs + kLongSegmentMs);
     EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::startMs, kEdgeMs)));
     EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::startMs, kEdgeMs)));
 }
@@ -82,20 +89,25 @@ struct AbrRow {
     std::string logged;
 };
 
-using LowLatencyAbr = LiveTable<AbrRow>;
-
-TEST_P(LowLatencyAbr, PlaysEverySampleWhateverItChooses)
-{
-    const AbrRow& row = GetParam();
-    // The file takes the place of all built-in defaults, and the end of a chunked stream needs retries.
-    device.Write("/etc/multimedia/dash_default_settings.json",
-                 R"({"streaming":{"MaxDownloadRetryCount":10,"abr":{"rule_name":")" + row.rule +
-                     R"("},"bw_checker":{"rule_name":")" + row.predictor + R"("}}})");
+class LowLatencyAbr : public LiveTable<AbrRow> {
+protected:
+    // Makes the host again with the row's rule and predictor.
+    void ChooseRules()
     {
+        const AbrRow& row = GetParam();
+        // The file takes the place of all built-in defaults, and the end of a chunked stream needs retries.
+        device.Write("/etc/multimedia/dash_default_settings.json",
+                     R"({"streaming":{"MaxDownloadRetryCount":10,"abr":{"rule_name":")" + row.rule +
+                         R"("},"bw_checker":{"rule_name":")" + row.predictor + R"("}}})");
         const testsupport::LogCapture log;
         host.emplace();
         ASSERT_TRUE(log.Contains("using  abr_controller " + row.logged));
     }
+};
+
+TEST_P(LowLatencyAbr, PlaysEverySampleWhateverItChooses)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseRules());
     LivePresentation channel = Channel();
     channel.periods[0].sets[0].tracks.push_back({{kVideo, "middle", 160'000}});
     channel.periods[0].sets[0].tracks.push_back({{kVideo, "high", 320'000}});
@@ -109,6 +121,14 @@ TEST_P(LowLatencyAbr, PlaysEverySampleWhateverItChooses)
     for (const Stretch& stretch : Played(kVideo)) EXPECT_EQ(stretch.startMs, std::exchange(reachedMs, stretch.endMs));
     EXPECT_EQ(reachedMs, endMs);
     EXPECT_EQ(host->Events(DASH_EVENT_NEW_BITRATE).size(), Played(kVideo).size() - 1);
+}
+
+TEST_P(LowLatencyAbr, HandsOutChunksWhileTheirSegmentIsStillBeingMade)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseRules());
+    ASSERT_EQ(Open(UnfinishedSegment()), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs + 2000));
+    EXPECT_LT(live.NowMs(), kEdgeMs + kLongSegmentMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
