@@ -2,6 +2,7 @@
 #include <atomic>
 #include <thread>
 
+#include "LibcurlEntries.h"
 #include "TransportFixture.h"
 
 namespace nettest {
@@ -70,6 +71,46 @@ TEST_F(Delivery, LargeBodiesSurviveRandomRefusalsPausesAndResumes)
     done = true;
     first.join();
     second.join();
+}
+
+// While the client refuses and pauses inside its callbacks and other threads pause, resume, start and end transfers,
+// libcurl is only ever entered by one thread at a time.
+TEST_F(Delivery, NoTwoThreadsAreInsideLibcurlTogether)
+{
+    const std::string large = RandomBytes(2'000'000);
+    origin.SetHook([large](const Request& request, Response& response) {
+        if (request.path == "/a") return;
+        response.SetBody(large);
+        response.chunked = request.path == "/chunked";
+    });
+    const LibcurlEntries entries;
+    std::vector<UnitObject*> units;
+    for (const char* path : {"/plain", "/chunked"}) units.push_back(Start(origin.Url(path)));
+    // Only the large transfers are paused, since only they are resumed.
+    OnOffer([&, random = std::mt19937(4)](UnitObject* unit) mutable {
+        const bool isLarge = unit == units.front() || unit == units.back();
+        if (isLarge && random() % 50 == 0) curl->Pause(unit);
+        return random() % 4 != 0;
+    });
+
+    std::atomic<bool> done{false};
+    std::thread meddler([&] {
+        for (std::mt19937 random(5); !done; std::this_thread::sleep_for(300us)) {
+            UnitObject* unit = units[random() % units.size()];
+            random() % 3 == 0 ? curl->Pause(unit) : curl->Resume(unit);
+        }
+    });
+    for (int i = 0; i < 10; ++i) {
+        UnitObject* small = nullptr;
+        EXPECT_EQ(TryStart(url, small), kErrNone);
+        if (small) {
+            EXPECT_EQ(curl->EndDownload(small), kErrNone);
+        }
+    }
+    for (size_t i = 0; i < units.size(); ++i) EXPECT_TRUE(Finish().body == large);
+    done = true;
+    meddler.join();
+    EXPECT_EQ(entries.MostThreadsAtOnce(), 1);
 }
 
 TEST_F(Delivery, BytesThatWaitAreDeliveredBeforeTheTransferCompletesWellOrBadly)
