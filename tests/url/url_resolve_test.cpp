@@ -75,6 +75,9 @@ TEST(UrlResolution, ReferencesAsManifestsWriteThem)
     ExpectResolutions("ws://u:p@h:81/a/b/c.m4s?x=1#f", {
                                                            {"\n  d 1\t.m4s\n", "ws://u:p@h:81/a/b/d%201.m4s"},
                                                            {"  ", "ws://u:p@h:81/a/b/c.m4s?x=1"},
+                                                           {"../../../../d", "ws://u:p@h:81/d"},
+                                                           {"./", "ws://u:p@h:81/a/b/"},
+                                                           {"ws:d", "ws://u:p@h:81/a/b/d"},
                                                            {"#g", "ws://u:p@h:81/a/b/c.m4s?x=1#g"},
                                                            {"?", "ws://u:p@h:81/a/b/c.m4s?"},
                                                            {"\\d", "ws://u:p@h:81/d"},
