@@ -23,7 +23,7 @@ TEST(HostileManifest, RefusesRunawayRepeats)
         Timeline(Repeat("<S d='1' r='100000'/>", 1000)) + kRepresentation,
         Timeline("<S d='1' r='100000'/>") + Repeat(kRepresentation, 1000),
     };
-    for (const std::string& content : cases) EXPECT_FALSE(Parses(InSet(content))) << content.substr(0, 100);
+    for (const std::string& content : cases) EXPECT_TRUE(RefusedWithinBudget(InSet(content))) << content.substr(0, 100);
 }
 
 TEST(HostileManifest, RefusesWhatIsHandedDownToTooManyChildren)
@@ -43,21 +43,22 @@ TEST(HostileManifest, RefusesWhatIsHandedDownToTooManyChildren)
     };
     const std::string children = Repeat(kRepresentation, 10000);
     for (const std::string& content : inherited)
-        EXPECT_FALSE(Parses(InSet(content + children))) << content.substr(0, 60);
+        EXPECT_TRUE(RefusedWithinBudget(InSet(content + children))) << content.substr(0, 60);
 
-    EXPECT_FALSE(Parses(InPeriod("<AdaptationSet codecs='" + big + "'>" + children + "</AdaptationSet>")));
-    EXPECT_FALSE(Parses(InPeriod(inherited[2] + Repeat("<AdaptationSet href='x' actuate='onLoad'/>", 10000))));
-    EXPECT_FALSE(Parses(InPeriod(inherited[2] + "<AdaptationSet>" + Repeat("<SegmentTemplate/>", 10000) +
-                                 kRepresentation + "</AdaptationSet>")));
-    EXPECT_FALSE(
-        Parses(InSet(inherited[6] + Repeat("<Representation bandwidth='1'><BaseURL/></Representation>", 10000))));
+    EXPECT_TRUE(RefusedWithinBudget(InPeriod("<AdaptationSet codecs='" + big + "'>" + children + "</AdaptationSet>")));
+    EXPECT_TRUE(
+        RefusedWithinBudget(InPeriod(inherited[2] + Repeat("<AdaptationSet href='x' actuate='onLoad'/>", 10000))));
+    EXPECT_TRUE(RefusedWithinBudget(InPeriod(inherited[2] + "<AdaptationSet>" + Repeat("<SegmentTemplate/>", 10000) +
+                                             kRepresentation + "</AdaptationSet>")));
+    EXPECT_TRUE(RefusedWithinBudget(
+        InSet(inherited[6] + Repeat("<Representation bandwidth='1'><BaseURL/></Representation>", 10000))));
 }
 
 TEST(HostileManifest, RefusesMultipliedBaseUrlsWhateverFollows)
 {
     const std::string urls = Repeat("<BaseURL>a/</BaseURL>", 200);
-    EXPECT_FALSE(Parses("<MPD>" + urls + "<Period actuate='onLoad'>" + urls + "<AdaptationSet>" + urls +
-                        kRepresentation + "</AdaptationSet>" + kSet + "</Period></MPD>"));
+    EXPECT_TRUE(RefusedWithinBudget("<MPD>" + urls + "<Period actuate='onLoad'>" + urls + "<AdaptationSet>" + urls +
+                                    kRepresentation + "</AdaptationSet>" + kSet + "</Period></MPD>"));
 }
 
 TEST(HostileManifest, OneBudgetCoversAllElementsOfAnXlinkDocument)

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +30,31 @@ inline bool Parses(const std::string& text)
 {
     MpdContainer mpd;
     return mpdparser::mpdparser_parse_mpdstr(mpd, kMpdUrl, text);
+}
+
+// Whatever a manifest of a megabyte or less asks for, its parse stays within these.
+inline constexpr long kParseMemoryKb = 256 * 1024;
+inline constexpr int64_t kParseTimeMs = 5000;
+
+// In a process of its own, so that the parse's peak memory is measured alone. The sanitizers keep memory of their own,
+// so in their builds the parse runs here and is not measured.
+inline bool RefusedWithinBudget(const std::string& text)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return !Parses(text);
+#else
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) _exit(Parses(text) ? 1 : 0);
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(wait4(child, &status, 0, &usage), child);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), kParseTimeMs)
+        << text.substr(0, 100);
+    EXPECT_LT(usage.ru_maxrss, kParseMemoryKb) << text.substr(0, 100);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
 }
 
 // A manifest that must parse.
