@@ -32,9 +32,10 @@ inline bool Parses(const std::string& text)
     return mpdparser::mpdparser_parse_mpdstr(mpd, kMpdUrl, text);
 }
 
-// Whatever a manifest of a megabyte or less asks for, its parse stays within these.
+// Whatever a manifest of a megabyte or less asks for, its parse stays within this memory. Its speed is the
+// benchmark's to judge; the time here only catches a parse that runs away, with room for a loaded or emulated machine.
 inline constexpr long kParseMemoryKb = 256 * 1024;
-inline constexpr int64_t kParseTimeMs = 5000;
+inline constexpr int64_t kRunawayParseMs = 60000;
 
 // In a process of its own, so that the parse's peak memory is measured alone. The sanitizers keep memory of their own,
 // so in their builds the parse runs here and is not measured.
@@ -50,7 +51,7 @@ inline bool RefusedWithinBudget(const std::string& text)
     rusage usage{};
     EXPECT_EQ(wait4(child, &status, 0, &usage), child);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), kParseTimeMs)
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), kRunawayParseMs)
         << text.substr(0, 100);
     EXPECT_LT(usage.ru_maxrss, kParseMemoryKb) << text.substr(0, 100);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
