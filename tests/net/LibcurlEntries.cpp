@@ -31,10 +31,11 @@ public:
     Inside& operator=(const Inside&) = delete;
 };
 
-template <typename Function>
-Function* Library(const char* name)
+// Keyed by our own definition, since several of the functions share one type.
+template <auto Self>
+decltype(Self) Library(const char* name)
 {
-    static Function* const function = reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+    static const auto function = reinterpret_cast<decltype(Self)>(dlsym(RTLD_NEXT, name));
     return function;
 }
 
@@ -60,43 +61,43 @@ extern "C" {
 CURLMcode curl_multi_perform(CURLM* multi, int* running)
 {
     const Inside inside;
-    return Library<decltype(curl_multi_perform)>("curl_multi_perform")(multi, running);
+    return Library<&curl_multi_perform>("curl_multi_perform")(multi, running);
 }
 
 CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd* extra, unsigned count, int timeoutMs, int* ready)
 {
     const Inside inside;
-    return Library<decltype(curl_multi_poll)>("curl_multi_poll")(multi, extra, count, timeoutMs, ready);
+    return Library<&curl_multi_poll>("curl_multi_poll")(multi, extra, count, timeoutMs, ready);
 }
 
 CURLMcode curl_multi_add_handle(CURLM* multi, CURL* easy)
 {
     const Inside inside;
-    return Library<decltype(curl_multi_add_handle)>("curl_multi_add_handle")(multi, easy);
+    return Library<&curl_multi_add_handle>("curl_multi_add_handle")(multi, easy);
 }
 
 CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* easy)
 {
     const Inside inside;
-    return Library<decltype(curl_multi_remove_handle)>("curl_multi_remove_handle")(multi, easy);
+    return Library<&curl_multi_remove_handle>("curl_multi_remove_handle")(multi, easy);
 }
 
 CURLMsg* curl_multi_info_read(CURLM* multi, int* inQueue)
 {
     const Inside inside;
-    return Library<decltype(curl_multi_info_read)>("curl_multi_info_read")(multi, inQueue);
+    return Library<&curl_multi_info_read>("curl_multi_info_read")(multi, inQueue);
 }
 
 CURLcode curl_easy_pause(CURL* easy, int bits)
 {
     const Inside inside;
-    return Library<decltype(curl_easy_pause)>("curl_easy_pause")(easy, bits);
+    return Library<&curl_easy_pause>("curl_easy_pause")(easy, bits);
 }
 
 void curl_easy_reset(CURL* easy)
 {
     const Inside inside;
-    Library<decltype(curl_easy_reset)>("curl_easy_reset")(easy);
+    Library<&curl_easy_reset>("curl_easy_reset")(easy);
 }
 
 }  // extern "C"
