@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "abr/Rates.h"
+#include "util/DashCodes.h"
 #include "util/DashLog.h"
 
 namespace Dashcommon {
@@ -182,7 +183,7 @@ void BitrateSwitcherBase::ClearStartBitrate()
 
 int BitrateSwitcherBase::DashSetVariantInfo(const _VariantData* variant)
 {
-    if (variant == nullptr) return -1;
+    if (variant == nullptr) return kErrFail;
 
     LockGuard guard(m_lock);
     const std::vector<bs_streaminfo_t>& video = StreamInfos(StreamType::Video);
@@ -190,7 +191,7 @@ int BitrateSwitcherBase::DashSetVariantInfo(const _VariantData* variant)
         return info.bandwidth >= variant->bandwidth || info.width > variant->width || info.height > variant->height;
     });
     KeepVideoStreams(firstRefused - video.begin());
-    return 0;
+    return kErrNone;
 }
 
 void BitrateSwitcherBase::SetInitBW(long long bandwidth)

@@ -88,7 +88,7 @@ public:
     virtual void UpdateBitrateSelection(long long nowMs, uint32_t bufferMs, int bandwidth, bool sleeping) = 0;
 
     // Cuts the video list off at the first entry that reaches the variant's bandwidth or exceeds its size, until the
-    // next SetStreamInfos. 0, or -1 for a null pointer.
+    // next SetStreamInfos. kErrNone, or kErrFail for a null pointer.
     virtual int DashSetVariantInfo(const _VariantData* variant) = 0;
 
     // Stands in for the bandwidth until one has been measured.

@@ -179,7 +179,7 @@ int CDashDownLoadMgr::UpdateSampleDuration(StreamType type)
         countDownloadedUpTo(
             type, std::min(SaturatingAdd(track.progress.countedUs, track.segment.sampleTimeOffsetUs), segmentUs));
     }
-    return 0;
+    return kErrNone;
 }
 
 int CDashDownLoadMgr::UpdateSegmentDuration(StreamType type, uint64_t durationUs)
@@ -187,7 +187,7 @@ int CDashDownLoadMgr::UpdateSegmentDuration(StreamType type, uint64_t durationUs
     if (m_pDataHandler->IsTrunDownloadEnabled(type)) DASH_LOG("not normal cases");
     // After sample groups this adds what their table did not cover, such as further fragments.
     if (type != StreamType::Text) countDownloadedUpTo(type, SaturateCast<int64_t>(durationUs));
-    return 0;
+    return kErrNone;
 }
 
 void CDashDownLoadMgr::countDownloadedUpTo(StreamType type, int64_t inSegmentUs)

@@ -60,7 +60,7 @@ int CDashDownLoadMgr::DoStreamSync()
             paceAudioAndVideo();
         }
     }
-    return 0;
+    return kErrNone;
 }
 
 bool CDashDownLoadMgr::isInPeriod(StreamType type) const

@@ -1,6 +1,7 @@
 // The exported functions that hand the engine the host's choices and preferences.
 #include "dashengine/DashApi.h"
 #include "engine/InstanceList.h"
+#include "util/DashCodes.h"
 #include "util/DashLog.h"
 
 using namespace dashengine;
@@ -61,7 +62,8 @@ int DashSetAdaptiveBitrates(int id)
 int DashSetVariantInfo(int id, _VariantData* limit)
 {
     if (limit) DASH_LOG("the bw[%u],height[%u],width[%u]", limit->bandwidth, limit->height, limit->width);
-    return WithEngine(id, [&](CDashEngine& engine) { return engine.DashSetVariantInfo(limit); });
+    return WithEngine(
+        id, [&](CDashEngine& engine) { return engine.DashSetVariantInfo(limit) == kErrNone ? DASH_OK : DASH_ERROR; });
 }
 
 int DashSetPreferredLanguage(int id, const char* language)

@@ -12,6 +12,7 @@
 #include "media/SampleEntry.h"
 #include "media/Segment.h"
 #include "media/UuidBoxes.h"
+#include "util/DashCodes.h"
 
 namespace dashengine {
 
@@ -222,7 +223,7 @@ private:
     uint64_t m_outMoovEnd = 0;  // the output position just after the initialisation data
 
     std::vector<EMp4Task> m_taskList;
-    int m_sidxResult = 0;
+    int m_sidxResult = kProcessOk;
     std::vector<SubSegment> m_subSegments;
     bool m_bSidxClean = false;
     PerType<TrackState> m_tracks;

@@ -109,7 +109,7 @@ struct TransferSlot : UnitObject, TransferState {
     bool WantsBody() const { return IsHttpSuccess(response.status) || request.debug; }
 
     // Nobody wants its bytes any more.
-    bool IsAbandoned() const { return interrupt || code != 0; }
+    bool IsAbandoned() const { return interrupt || code != kErrNone; }
     bool IsInFlight() const { return busy && !completed; }
     bool OwesBytes() const { return !pauseBuffer.IsEmpty() && !IsAbandoned(); }
     bool MustBeHeld() const { return OwesBytes() || (pause && !IsAbandoned()); }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "util/DashCodes.h"
+
 namespace Dashcommon {
 
 inline constexpr int64_t kUnknownLength = -1;
@@ -15,7 +17,7 @@ inline constexpr int64_t kUnknownLength = -1;
 // GetCompleted and EndDownload, when the transport leaves them alone.
 struct UnitObject {
     std::atomic<void*> user{nullptr};   // the client's value: the download id
-    std::atomic<int> code{0};           // engine error code; 0 while the transfer runs and on success
+    std::atomic<int> code{kErrNone};    // engine error code; kErrNone while the transfer runs and on success
     std::atomic<uint64_t> received{0};  // body bytes that the client has taken
     std::atomic<uint64_t> total{0};     // body bytes announced for this request; 0 while unknown
 

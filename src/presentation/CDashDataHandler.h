@@ -17,6 +17,7 @@
 #include "presentation/CDashStream.h"
 #include "presentation/ISampleCallback.h"
 #include "util/DashArrayBuffer.h"
+#include "util/DashCodes.h"
 #include "util/DashMutex.h"
 #include "util/DashSimpleHeartBeatTimer.h"
 #include "util/DashTypes.h"
@@ -128,7 +129,10 @@ public:
     int GetStreamAttribute(_StreamAttributes** list, StreamType type) const;
     int GetStreamAttributeEx(_StreamAttributes** list, StreamType type) const;
     int GetStreamAttributeAll(_StreamInfos** list, StreamType type) const;
-    int GetAvailableStreamInfo(DashStreamInfo* /*infos*/, uint32_t /*max*/, uint32_t* /*count*/) const { return 0; }
+    int GetAvailableStreamInfo(DashStreamInfo* /*infos*/, uint32_t /*max*/, uint32_t* /*count*/) const
+    {
+        return kErrNone;
+    }
     bool GetPrftInfo(_PrftInfos** out) const;
 
     void getStreamInfos(std::vector<Dashcommon::bs_streaminfo_t>& out, StreamType type) const;

@@ -20,6 +20,9 @@ using Dashcommon::SaturatingSub;
 
 namespace {
 
+// What hosts have always been answered for a null record, distinct from success and from failure.
+constexpr int kNoStartDateRecord = 1;
+
 // How far behind the live edge a start may lie. The window's far end slides on while the first segments are fetched,
 // and the clock is known to a second only, so a segment and a second of it are left unused.
 int64_t DeepestStartMs(const MpdContainer& mpd)
@@ -174,7 +177,7 @@ int64_t CDashDataHandler::getTimeFromMPDAnchor(const std::string& periodId, int6
 int CDashDataHandler::GetStartDate(DashStartDateInfo* record) const
 {
     DASH_LOG("GetStartDate start");
-    if (!record) return 1;
+    if (!record) return kNoStartDateRecord;
     const MpdView mpd = viewMpd();
     const int64_t availabilityStartMs = SaturatingMul(mpd->getAvailabilityStartTimeSec(), kMsPerSecond);
     const int64_t periodStartMs = mpd->getFirstPeriodStartMs();
@@ -182,7 +185,7 @@ int CDashDataHandler::GetStartDate(DashStartDateInfo* record) const
     DASH_LOG("isLive %s,  availabilityStartTime %" PRId64 ", start %" PRId64, mpd->m_type ? "true" : "false",
              availabilityStartMs, periodStartMs);
     DASH_LOG("GetStartDate end");
-    return 0;
+    return kErrNone;
 }
 
 void CDashDataHandler::SetAppStartTime(int64_t seconds)

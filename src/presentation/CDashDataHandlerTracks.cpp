@@ -75,7 +75,7 @@ int CDashDataHandler::GetStreamAttribute(_StreamAttributes** list, StreamType ty
     LockGuard guard(m_lock);
     DASH_LOG("getStreamAttribute [%d]", static_cast<int>(type));
     if (const CDashStream* found = getStreamByType(type)) *list = ListRepresentations(*found, type);
-    return 0;
+    return kErrNone;
 }
 
 int CDashDataHandler::GetStreamAttributeEx(_StreamAttributes** list, StreamType type) const
@@ -83,7 +83,7 @@ int CDashDataHandler::GetStreamAttributeEx(_StreamAttributes** list, StreamType 
     LockGuard guard(m_lock);
     DASH_LOG("getStreamAttributeEx [%d]", static_cast<int>(type));
     if (const CDashStream* found = getStreamByType(type)) *list = ListTracks(listedPeriod(*found), *found, type);
-    return 0;
+    return kErrNone;
 }
 
 int CDashDataHandler::GetStreamAttributeAll(_StreamInfos** list, StreamType type) const
@@ -91,7 +91,7 @@ int CDashDataHandler::GetStreamAttributeAll(_StreamInfos** list, StreamType type
     LockGuard guard(m_lock);
     DASH_LOG("getStreamAttributeAll [%d]", static_cast<int>(type));
     if (const CDashStream* found = getStreamByType(type)) *list = ListTracksInFull(listedPeriod(*found), *found, type);
-    return 0;
+    return kErrNone;
 }
 
 bool CDashDataHandler::GetPrftInfo(_PrftInfos** out) const
