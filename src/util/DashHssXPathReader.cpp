@@ -4,7 +4,6 @@
 #include <libxml/xpath.h>
 
 #include <memory>
-#include <utility>
 
 #include "util/DashStrutil.h"
 
@@ -69,21 +68,26 @@ bool HssXPathReader::Load(const char* buffer, int size)
     return false;
 }
 
+void HssXPathReader::FreeContext::operator()(xmlXPathContext* context) const
+{
+    xmlXPathFreeContext(context);
+}
+
 void HssXPathReader::Adopt(xmlDoc* document)
 {
-    m_document = document;
-    if (document) m_context = xmlXPathNewContext(document);
+    m_document.reset(document);
+    if (document) m_context.reset(xmlXPathNewContext(document));
 }
 
 void HssXPathReader::Free()
 {
-    xmlXPathFreeContext(std::exchange(m_context, nullptr));
-    xmlFreeDoc(std::exchange(m_document, nullptr));
+    m_context.reset();
+    m_document.reset();
 }
 
 std::string HssXPathReader::GetXmlParamStr(const char* xpath) const
 {
-    const xmlNode* node = FirstMatch(m_context, xpath);
+    const xmlNode* node = FirstMatch(m_context.get(), xpath);
     const bool isText = node && (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE);
     return isText ? FromXml(node->content) : "";
 }
@@ -105,7 +109,7 @@ bool HssXPathReader::GetXmlParamBool(const char* xpath) const
 
 std::string HssXPathReader::GetXmlParamAttr(const char* xpath, const char* attribute) const
 {
-    const xmlNode* node = FirstMatch(m_context, xpath);
+    const xmlNode* node = FirstMatch(m_context.get(), xpath);
     if (!node || node->type != XML_ELEMENT_NODE) return {};
     const std::unique_ptr<xmlChar, XmlFree> value(xmlGetProp(node, ToXml(attribute)));
     return FromXml(value.get());

@@ -1,9 +1,11 @@
 // XPath queries on one XML document.
 #pragma once
 
+#include <memory>
 #include <string>
 
-struct _xmlDoc;
+#include "util/DashXmlDocument.h"
+
 struct _xmlXPathContext;
 
 namespace Dashcommon {
@@ -25,7 +27,7 @@ public:
     bool Load(const char* buffer, int size);
 
     bool IsLoaded() const { return m_document && m_context; }
-    _xmlDoc* GetDocument() const { return m_document; }
+    _xmlDoc* GetDocument() const { return m_document.get(); }
     void Free();
 
     // The first match, which must be a text or CDATA node.
@@ -39,12 +41,17 @@ public:
     std::string GetXmlParamAttr(const char* xpath, const char* attribute) const;
 
 private:
+    struct FreeContext {
+        void operator()(_xmlXPathContext* context) const;
+    };
+
     void Adopt(_xmlDoc* document);
 
     static inline int m_isInit = 0;
 
-    _xmlDoc* m_document = nullptr;
-    _xmlXPathContext* m_context = nullptr;
+    // The context is bound to the document, so it is declared after it and goes first.
+    XmlDocument m_document;
+    std::unique_ptr<_xmlXPathContext, FreeContext> m_context;
 };
 
 }  // namespace Dashcommon
