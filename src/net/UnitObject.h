@@ -24,10 +24,10 @@ struct UnitObject {
     // Length of the whole resource, whatever range was asked for; also known after a 416 that tells it.
     std::atomic<int64_t> resourceLength{kUnknownLength};
 
-    std::string url;     // without a range prefix
-    int rawCode = 0;     // the failure, before it was turned into a retry or a success
-    int httpStatus = 0;  // 0 when no response came
-    unsigned retry = 0;  // consecutive failures of this download id
+    std::string url;         // without a range prefix
+    int rawCode = kErrNone;  // the failure, before it was turned into a retry or a success
+    int httpStatus = 0;      // 0 when no response came
+    unsigned retry = 0;      // consecutive failures of this download id
     std::string primaryIp;
     std::string localIp;
 
