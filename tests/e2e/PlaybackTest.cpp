@@ -118,6 +118,21 @@ TEST_F(EndToEnd, AStreamThatEndsEarlyHoldsUpNeitherThePeriodChangeNorASeek)
     EXPECT_TRUE(Delivers(host, {v2, a2}, 1));
 }
 
+TEST_F(EndToEnd, ATypeThatThePresentationLacksEndsWithoutWaitingForTheOthers)
+{
+    const Track video = Video("v");
+    Stall(video.SegmentPath(0));
+    ASSERT_EQ(Open(OnePeriod({video})), DASH_OK);
+    ASSERT_TRUE(AwaitRequest(video.SegmentPath(0)));
+    for (DashStreamType type : {kAudio, kSubtitle}) {
+        EXPECT_TRUE(WaitUntil([&] { return !host.Pull(type) && host.Result(type) == DASH_END_OF_STREAM; })) << type;
+        EXPECT_TRUE(host.Bytes(type).empty()) << type;
+    }
+    EXPECT_EQ(host.Result(kVideo), DASH_OK);
+    origin.ReleaseStalls();
+    EXPECT_TRUE(Delivers(host, {video}));
+}
+
 TEST_F(EndToEnd, AStreamWithoutAnInitialisationSegmentStartsBesideOneThatHasIt)
 {
     const Track video = VideoClip();
