@@ -14,7 +14,6 @@
 
 namespace dashengine {
 
-// No number has a decimal point, which jsoncpp would read by the C++ locale that the host has set.
 const char default_setting_str[] = R"({
     "debug": {
         "curl_debug": false
@@ -29,7 +28,7 @@ const char default_setting_str[] = R"({
         "abr": {
             "rule_name": "abrDynamic",
             "video_band_K_threshold": 800000,
-            "video_overhead_factor": 11e-1
+            "video_overhead_factor": 1.1
         },
         "bw_checker": {
             "rule_name": "AVG"
