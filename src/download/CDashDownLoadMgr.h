@@ -208,7 +208,7 @@ private:
     void onXSDateLoaded();
     void onXSDateReloaded();
     void onTimingHeadReloaded() { checkClockDrift(); }
-    void alignClockWith(const std::string& dateTime, bool logOffsets = false);
+    void alignClockWith(const std::string& dateTime);
     void checkClockDrift();
     void getXlinkFromRemote();
     void onXlinkLoaded();

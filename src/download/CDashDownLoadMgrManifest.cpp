@@ -1,5 +1,6 @@
 // Finishing an open (manifest, server clock, xlinks) and keeping a live manifest current.
 #include <cstdlib>
+#include <optional>
 
 #include "download/CDashDataProcessMgr.h"
 #include "download/CDashDownLoadMgr.h"
@@ -16,6 +17,16 @@ constexpr int64_t kMaxClockDriftSec = 5;
 
 // Without a heartbeat, refreshes are asked for by messages in segments, and those cannot come while we wait for one.
 constexpr int64_t kOverdueRefreshMs = 10000;
+
+// The server's time in an xs:date or ISO answer, or a direct value.
+std::optional<int64_t> ServerSecondsIn(const std::string& dateTime)
+{
+    DASH_LOG("xsdate [%s]", dateTime.c_str());
+    const int64_t serverMs = has_parseIsoDatetimeString(dateTime);
+    if (serverMs > 0) return serverMs / kMsPerSecond;
+    DASH_LOG("invalid xsdate response");
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -120,21 +131,19 @@ void CDashDownLoadMgr::onXSDateLoaded()
 
 void CDashDownLoadMgr::onXSDateReloaded()
 {
-    alignClockWith(m_pProcessDownloadData->Document(ID_TIMING_XSDATE_RELOAD)->GetString(), /*logOffsets=*/true);
+    if (const std::optional<int64_t> serverSec =
+            ServerSecondsIn(m_pProcessDownloadData->Document(ID_TIMING_XSDATE_RELOAD)->GetString())) {
+        DASH_LOG("before update [%" PRId64 "]", g_timeGapWithServerSec.load());
+        m_pDataHandler->alignLocalWithServerTime(*serverSec);
+        DASH_LOG("after update [%" PRId64 "]", g_timeGapWithServerSec.load());
+    }
     checkClockDrift();
 }
 
-void CDashDownLoadMgr::alignClockWith(const std::string& dateTime, bool logOffsets)
+void CDashDownLoadMgr::alignClockWith(const std::string& dateTime)
 {
-    DASH_LOG("xsdate [%s]", dateTime.c_str());
-    const int64_t serverMs = has_parseIsoDatetimeString(dateTime);
-    if (serverMs <= 0) {
-        DASH_LOG("invalid xsdate response");
-        return;
-    }
-    if (logOffsets) DASH_LOG("before update [%" PRId64 "]", g_timeGapWithServerSec.load());
-    m_pDataHandler->alignLocalWithServerTime(serverMs / kMsPerSecond);
-    if (logOffsets) DASH_LOG("after update [%" PRId64 "]", g_timeGapWithServerSec.load());
+    if (const std::optional<int64_t> serverSec = ServerSecondsIn(dateTime))
+        m_pDataHandler->alignLocalWithServerTime(*serverSec);
 }
 
 // After a jump the position is worthless, and downloading stays off until the host seeks or the next check.
