@@ -16,6 +16,12 @@ bool isSameEntry(const BaseURLType& a, const BaseURLType& b)
            a.m_serviceLocation == b.m_serviceLocation;
 }
 
+// An entry that names no service location is a server of its own, known by its URL.
+const std::string& locationOf(const BaseURLType& entry)
+{
+    return entry.m_serviceLocation.empty() ? entry.m_url : entry.m_serviceLocation;
+}
+
 template <typename List>
 auto findInState(List& list, State state) -> decltype(list.data())
 {
@@ -75,8 +81,7 @@ void BaseURLType::blacklistChosenBaseURL(std::vector<BaseURLType>& list)
     DASH_LOG("blacked BaseURL is %s", Dashcommon::MaskSecrets(failed->m_url).c_str());
 
     for (BaseURLType& entry : list) {
-        const bool related =
-            entry.m_serviceLocation == failed->m_serviceLocation || entry.m_priority == failed->m_priority;
+        const bool related = locationOf(entry) == locationOf(*failed) || entry.m_priority == failed->m_priority;
         if (entry.m_state == State::Free && related) {
             entry.m_state = State::Blacklisted;
             DASH_LOG(" BaseURL blacklist add  %s", Dashcommon::MaskSecrets(entry.m_url).c_str());

@@ -15,7 +15,8 @@ struct BaseURLType {
     // The entry in use. When there is none yet, sorts the list and marks one of the best priority, picked by weight.
     // An empty record when nothing can be picked.
     static BaseURLType selectBaseURL(std::vector<BaseURLType>& list);
-    // Blacklists the chosen entry and every free one that shares its service location or its priority.
+    // Blacklists the chosen entry and every free one that shares its service location or its priority. An entry that
+    // names no service location counts as the location of its own URL.
     static void blacklistChosenBaseURL(std::vector<BaseURLType>& list);
     static bool ifAlternativeBaseURLExsits(const std::vector<BaseURLType>& list);
     // Each entry of `target` takes the state of the same entry in `source`.

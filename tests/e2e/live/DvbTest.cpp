@@ -31,11 +31,11 @@ protected:
 
     int OpenChannel() { return host->Open(live.Publish(channel), kStartMs); }
 
+    // An empty location leaves the attribute out.
     void AddBaseUrl(const std::string& folder, const std::string& location, int priority)
     {
-        channel.children +=
-            Element("BaseURL", Attribute("serviceLocation", location) + Attribute("dvb:priority", priority),
-                    live.Http().Url(folder));
+        const std::string named = location.empty() ? "" : Attribute("serviceLocation", location);
+        channel.children += Element("BaseURL", named + Attribute("dvb:priority", priority), live.Http().Url(folder));
     }
 
     // The error codes of the reports, once there are so many.
@@ -173,6 +173,17 @@ TEST_F(Dvb, AChangeOfBaseUrlIsReportedWithTheLocationThatFailed)
                     MatchesRegex("mpdurl=" + site + "%2Fmanifest.mpd&errorcode=" + code +
                                  "&terror=[-0-9]{10}T[:0-9]{8}Z&url=" + failed + "&servicelocation=first%20cdn"));
     }
+}
+
+TEST_F(Dvb, ABackupThatNamesNoLocationTakesOverFromAPrimaryThatNamesNone)
+{
+    AddBaseUrl("/one/", "", 1);
+    AddBaseUrl("/two/", "", 2);
+    OnRequest("/one" + failingPath, [](const Request&, Response& response) { response.status = 404; });
+    ASSERT_EQ(OpenChannel(), DASH_OK);
+    EXPECT_TRUE(PlaysOnFromTheStart());
+    EXPECT_THAT(live.Http().Requests("/two" + failingPath), SizeIs(1));
+    EXPECT_THAT(AwaitReports(2), testing::Contains("F00"));
 }
 
 TEST_F(Dvb, AReportThatIsRefusedEndsTheReportsButNotPlayback)

@@ -58,6 +58,20 @@ TEST(BaseUrl, AFailureTakesItsLocationAndItsPriorityWithIt)
     EXPECT_EQ(BaseURLType::selectBaseURL(list).m_url, "");
 }
 
+// Without a service location an entry stands for its own server, which a second entry of that URL shares.
+TEST(BaseUrl, AnEntryWithoutServiceLocationIsALocationOfItsOwn)
+{
+    std::vector list{Entry("http://a.test/", 1, 1), Entry("http://b.test/", 2, 1), Entry("http://a.test/", 3, 1)};
+    ASSERT_EQ(BaseURLType::selectBaseURL(list).m_url, "http://a.test/");
+    BaseURLType::blacklistChosenBaseURL(list);
+    ASSERT_TRUE(BaseURLType::ifAlternativeBaseURLExsits(list));
+    EXPECT_EQ(BaseURLType::selectBaseURL(list).m_url, "http://b.test/");
+    EXPECT_EQ(BaseURLType::getChosenServiceLocation(list), "");
+
+    BaseURLType::blacklistChosenBaseURL(list);
+    EXPECT_FALSE(BaseURLType::ifAlternativeBaseURLExsits(list));
+}
+
 TEST(BaseUrl, StatesPassOnlyBetweenEqualEntries)
 {
     std::vector source{Entry("a", 1, 1)};
