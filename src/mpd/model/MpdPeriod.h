@@ -27,7 +27,8 @@ struct Period {
         }
     }
 
-    // Takes the timing of `newer` and merges its matching sets. A flag is set when that type's Representations changed.
+    // Takes the timing of `newer` and merges each of its sets into the one it continues; a set that continues none
+    // joins the Period. A flag is set when that type's Representations changed.
     void updateWithNewPeriod(Period& newer, bool* videoTainted, bool* audioTainted, bool* subtitleTainted);
     void clearAllRepresentationPointers();
 

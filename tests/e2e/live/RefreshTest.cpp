@@ -159,6 +159,20 @@ TEST_F(Live, ATimelineThatStopsGrowingEnds)
     EXPECT_TRUE(Plays(kVideo, {{"v", StartMs(), endMs}}));
 }
 
+TEST_F(Live, AVideoSetThatARefreshAddsLeavesTheOnePlayingAsItIs)
+{
+    ASSERT_EQ(Open(Channel(LiveAddressing::Timeline)), DASH_OK);
+    ASSERT_TRUE(PlaysTo(StartMs() + 1000));
+    live.Change([](LivePresentation& changed) {
+        changed.periods[0].sets.push_back(SetsOf({{kVideo, "w", 90'000}})[0]);
+    });
+    ASSERT_TRUE(PlaysTo(live.NowMs() + 3000));
+
+    const int64_t endMs = live.End();
+    EXPECT_TRUE(Plays(kVideo, {{"v", StartMs(), endMs}}));
+    EXPECT_TRUE(Plays(kAudio, {{"a", StartMs(), endMs}}));
+}
+
 TEST_F(Live, BitrateLimitsOutlastARefreshThatBringsARepresentation)
 {
     LivePresentation channel = Channel(LiveAddressing::Timeline);

@@ -109,13 +109,30 @@ TEST(Merge, RepresentationsComeAndGoWithoutDanglingOrLeaking)
     }
 }
 
-TEST(Merge, SetsAreMatchedByIdentityAndNeverAdded)
+TEST(Merge, SetsAreMatchedByIdentityAndNewOnesJoin)
 {
     MpdContainer mpd = Load(kLive, PeriodXml("", SetXml(kAudio + " lang='en'") + SetXml(kAudio + " lang='de'")));
     EXPECT_EQ(Refresh(mpd, PeriodXml("", SetXml(kAudio + " lang='de'", RepXml("new")) + SetXml(kVideo))), "[audio]");
-    EXPECT_EQ(mpd.m_periods[0]->m_adaptationSets.size(), 2u);
+    ASSERT_EQ(mpd.m_periods[0]->m_adaptationSets.size(), 3u);
     EXPECT_EQ(FirstRep(mpd, 0)->m_id, "v");
     EXPECT_EQ(FirstRep(mpd, 1)->m_id, "new");
+    EXPECT_EQ(SetOf(mpd, 2)->m_streamType, StreamType::Video);
+}
+
+// Only a shared Representation, or else the order, tells which of two sets of one identity a refreshed set continues.
+TEST(Merge, ASetThatARefreshAddsBesideALikeOneLeavesItAsItIs)
+{
+    const auto timeline = [](const std::string& id) { return RepXml(id, TimelineXml("<S t='0' d='2' r='1'/>")); };
+    MpdContainer mpd = Load(kLive, PeriodXml("", SetXml(kVideo, timeline("hd"))));
+    const auto playing = FirstRep(mpd);
+    const std::string pair = SetXml(kVideo, timeline("hd")) + SetXml(kVideo, timeline("sd"));
+    const std::string swapped = SetXml(kVideo, timeline("sd")) + SetXml(kVideo, timeline("hd"));
+    for (const std::string& sets : {pair, pair, swapped}) {
+        EXPECT_EQ(Refresh(mpd, PeriodXml("", sets)), "");
+        ASSERT_EQ(mpd.m_periods[0]->m_adaptationSets.size(), 2u);
+        EXPECT_EQ(FirstRep(mpd), playing);
+        EXPECT_THAT(Ids(SetOf(mpd, 1)->m_representations), ElementsAre("sd"));
+    }
 }
 
 TEST(Merge, SetsThatLookAlikeKeepTheirOwnRepresentations)
