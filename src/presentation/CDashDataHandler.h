@@ -327,6 +327,7 @@ private:
     void continueAfterRefresh(const PerType<bool>& tainted);
     void rejoinLiveEdge();
     int64_t earliestPlayedPeriodStartMs() const;
+    int64_t earliestNeededMs() const;
 
     void setUpStreams(int64_t timeMs, int64_t baseOffsetUs);
     int64_t liveStartMs(int64_t wallClockMs);

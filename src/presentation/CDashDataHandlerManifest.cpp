@@ -89,6 +89,7 @@ bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const Dashcommon::IA
         track.stream->onMpdFetched();
         track.stream->followPeriod();
     }
+    m_mpdContainer.forgetSegmentsBefore(earliestNeededMs());
     m_mpdContainer.forgetOldPeriodsBefore(earliestPlayedPeriodStartMs());
     if (!announceRefresh(*typeChanged)) return false;
     continueAfterRefresh({{*videoTainted, *audioTainted, *textTainted}});

@@ -91,6 +91,21 @@ int64_t CDashDataHandler::msSinceAvailabilityStart() const
     return SaturatingMul(seconds, kMsPerSecond);
 }
 
+// What ends before this is of no more use: it has left the time-shift window, and every stream is past it. A stream
+// that has lost its place may need anything.
+int64_t CDashDataHandler::earliestNeededMs() const
+{
+    const int64_t depthMs = m_mpdContainer.m_timeShiftBufferDepth;
+    if (!m_mpdContainer.m_type || depthMs < 0) return INT64_MIN;
+    int64_t earliestMs = SaturatingSub(msSinceAvailabilityStart(), depthMs);
+    for (StreamType type : kVideoAudioText) {
+        if (isEndOfStream(type)) continue;
+        if (!stream(type).getCurPeriod()) return INT64_MIN;
+        earliestMs = std::min(earliestMs, stream(type).getSegmentTimeInMPDUs() / kUsPerMs);
+    }
+    return earliestMs;
+}
+
 int64_t CDashDataHandler::liveStartMs(int64_t wallClockMs)
 {
     const int64_t edgeMs = msSinceAvailabilityStart();

@@ -1,4 +1,7 @@
 // Joining a live presentation by the server's clock, and following it from refresh to refresh.
+#include <numeric>
+#include <sstream>
+
 #include "presentation/Presentation.h"
 #include "util/DashDatetime.h"
 
@@ -338,6 +341,80 @@ TEST_F(LivePresentation, OldPeriodsDoNotPileUpButNoneIsDroppedUnplayed)
     EXPECT_EQ(m_handler.viewMpd()->m_periods.size(), 1u + 100 + 2);
     Play();
     EXPECT_EQ(Fetched(kVideo), "v-init v1");
+}
+
+// The segments of a channel that has run since the presentation's start, as far as its time-shift window lists them.
+// Segment k is number k + 1, and the durations repeat in a cycle.
+std::string SlidingTimeline(const std::vector<int64_t>& durationsMs, int64_t windowMs, int64_t edgeMs)
+{
+    const auto count = static_cast<int64_t>(durationsMs.size());
+    const int64_t cycleMs = std::accumulate(durationsMs.begin(), durationsMs.end(), int64_t{0});
+    const auto startOf = [&](int64_t k) {
+        return k / count * cycleMs + std::accumulate(durationsMs.begin(), durationsMs.begin() + k % count, int64_t{0});
+    };
+    int64_t k = std::max<int64_t>((edgeMs - windowMs) / cycleMs - 1, 0) * count;
+    while (startOf(k + 1) <= edgeMs - windowMs) ++k;
+    const int64_t firstNumber = k + 1;
+    std::string entries =
+        "<S t='" + std::to_string(startOf(k)) + "' d='" + std::to_string(durationsMs[k % count]) + "'/>";
+    for (++k; startOf(k + 1) <= edgeMs; ++k) entries += "<S d='" + std::to_string(durationsMs[k % count]) + "'/>";
+    return "<SegmentTemplate timescale='1000' startNumber='" + std::to_string(firstNumber) +
+           "' initialization='$RepresentationID$-init' media='$RepresentationID$$Number$'><SegmentTimeline>" + entries +
+           "</SegmentTimeline></SegmentTemplate>";
+}
+
+// Each name must carry the number after the one before.
+testing::AssertionResult Successive(const std::string& fetched, const std::string& id, int64_t& lastNumber)
+{
+    std::istringstream names(fetched);
+    for (std::string name; names >> name;) {
+        if (name == id + "-init") continue;
+        const int64_t number = std::stoll(name.substr(id.size()));
+        if (lastNumber != 0 && number != lastNumber + 1)
+            return testing::AssertionFailure() << name << " after " << lastNumber;
+        lastNumber = number;
+    }
+    return testing::AssertionSuccess();
+}
+
+size_t TimelineBytes(const dashengine::CDashDataHandler& handler, size_t set)
+{
+    const auto& representation = *handler.viewMpd()->m_periods.at(0)->m_adaptationSets.at(set)->m_representations.at(0);
+    return dynamic_cast<const SegmentTemplateRepresentation&>(representation)
+        .m_segmentTemplate.m_segmentTimeline.memoryBytes();
+}
+
+// Audio whose segments alternate in length adds a timeline node for every segment, which must not pile up for weeks.
+// A pause longer than the time-shift window keeps what the streams are still to fetch.
+TEST_F(LivePresentation, ADayOfRefreshesKeepsTheTimelinesFlatAndTheNumbersSteady)
+{
+    constexpr int64_t kWindowMs = 60'000, kRefreshMs = 8000, kHourMs = 3'600'000;
+    const std::vector<int64_t> videoMs{2000}, audioMs{1920, 2080};
+    const auto manifest = [&](int64_t edgeMs) {
+        return Live("timeShiftBufferDepth='PT60S'",
+                    InPeriod("start='PT0S'", Track(kVideo, "v", SlidingTimeline(videoMs, kWindowMs, edgeMs)) +
+                                                 Track(kAudio, "a", SlidingTimeline(audioMs, kWindowMs, edgeMs))));
+    };
+    int64_t edgeMs = 100'000, lastVideo = 0, lastAudio = 0;
+    SetLiveEdge(edgeMs);
+    Open(manifest(edgeMs));
+    size_t videoAfterTwoHours = 0, audioAfterTwoHours = 0;
+    for (int64_t elapsedMs = 0; elapsedMs < 24 * kHourMs; elapsedMs += kRefreshMs) {
+        edgeMs += kRefreshMs;
+        SetLiveEdge(edgeMs);
+        ASSERT_TRUE(Refresh(manifest(edgeMs)));
+        if (elapsedMs >= kHourMs && elapsedMs < kHourMs + 2 * kWindowMs) continue;
+        Play();
+        ASSERT_TRUE(Successive(Fetched(kVideo), "v", lastVideo));
+        ASSERT_TRUE(Successive(Fetched(kAudio), "a", lastAudio));
+        if (elapsedMs == 2 * kHourMs) {
+            videoAfterTwoHours = TimelineBytes(m_handler, 0);
+            audioAfterTwoHours = TimelineBytes(m_handler, 1);
+        }
+    }
+    EXPECT_GT(lastAudio, 24 * kHourMs / 2000 - 100);
+    EXPECT_LE(TimelineBytes(m_handler, 0), videoAfterTwoHours);
+    EXPECT_LE(TimelineBytes(m_handler, 1), audioAfterTwoHours);
 }
 
 TEST_F(LivePresentation, AnEndedStreamStaysEnded)

@@ -38,6 +38,9 @@ public:
     // Of the Periods that have slid out of the manifest and start before the time, frees all but the latest hundred and
     // the very first, which tells what the presentation is made of. A channel would otherwise grow without end.
     void forgetOldPeriodsBefore(int64_t startMs);
+    // Frees the timeline segments that end before the time, in ms from the presentation's start. A Period that stays
+    // for weeks would otherwise hold every segment it ever had. Kept segments keep their numbers.
+    void forgetSegmentsBefore(int64_t timeMs);
     // Spreads the outcome of a failover to every Representation.
     void updateBaseURLs(const std::vector<BaseURLType>& states);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "mpd/model/MpdArithmetic.h"
 #include "mpd/model/MpdContainer.h"
 #include "util/DashLog.h"
 
@@ -80,6 +81,16 @@ void MpdContainer::forgetOldPeriodsBefore(int64_t startMs)
     });
     if (firstNeeded - m_periods.begin() > kKeptOldPeriods + 1)
         m_periods.erase(m_periods.begin() + 1, firstNeeded - kKeptOldPeriods);
+}
+
+void MpdContainer::forgetSegmentsBefore(int64_t timeMs)
+{
+    for (const auto& period : m_periods) {
+        if (period->m_start >= timeMs) break;
+        const int64_t timeInPeriodUs = mpdmodel::msToUs(timeMs) - period->startUs();
+        period->forEachRepresentation(
+            [timeInPeriodUs](Representation& representation) { representation.forgetSegmentsBefore(timeInPeriodUs); });
+    }
 }
 
 void MpdContainer::erasePeriodsFrom(size_t index)

@@ -48,6 +48,8 @@ public:
 
     // Called by post-processing once the Period's end is known.
     virtual void onPeriodDurationKnown(int64_t /*periodDurUs*/) {}
+    // Lets go of what is known of the segments that end before the time; the others keep their numbers.
+    virtual void forgetSegmentsBefore(int64_t /*timeUs*/) {}
 
     // A refresh either puts the refreshed Representation in this one's place or updates this one from it.
     virtual bool checkIfUpdateCanReplace() const { return false; }
@@ -147,6 +149,7 @@ public:
     bool isLowLatency() override;
     bool getAvailabilityTimeComplete() override;
     void onPeriodDurationKnown(int64_t periodDurUs) override { m_segmentTemplate.closeTimeline(periodDurUs); }
+    void forgetSegmentsBefore(int64_t timeUs) override { m_segmentTemplate.forgetSegmentsBefore(timeUs); }
 
     bool checkIfUpdateCanReplace() const override { return !m_segmentTemplate.checkIfContainSegmentTimeline(); }
     void updateWithNewRepresentation(const Representation* newer) override;

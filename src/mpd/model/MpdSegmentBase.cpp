@@ -74,7 +74,7 @@ int32_t MultiSegmentBase::lastOf(int64_t segmentCount) const
 
 std::optional<int64_t> MultiSegmentBase::findSegmentTimeUs(int64_t num) const
 {
-    if (!canBeTimed() || num < m_startNumber) return std::nullopt;
+    if (!canBeTimed() || num < firstNumber()) return std::nullopt;
     const int64_t index = num - m_startNumber;
     int64_t start = 0;
     if (usesTimeline()) {
@@ -105,7 +105,7 @@ int32_t MultiSegmentBase::getSegmentNum(int64_t timeUs, int64_t periodDurUs) con
     int64_t last = kMaxSegmentNumber + 1;
     if (usesTimeline()) last = lastOf(m_segmentTimeline.size());
     if (asSegmentList(this)) last = std::min<int64_t>(last, getLastSegmentNum(periodDurUs));
-    const int64_t num = mpdmodel::searchSegment(m_startNumber, last, clampTime(timeUs), [this](int64_t candidate) {
+    const int64_t num = mpdmodel::searchSegment(firstNumber(), last, clampTime(timeUs), [this](int64_t candidate) {
         return findSegmentTimeUs(candidate).value_or(std::numeric_limits<int64_t>::max());
     });
     return num <= kMaxSegmentNumber && hasSegment(static_cast<int32_t>(num)) ? static_cast<int32_t>(num) : kNoSegment;
@@ -132,6 +132,11 @@ float MultiSegmentBase::getMaxSegmentDuration() const
 {
     const int64_t duration = usesTimeline() ? m_segmentTimeline.maxDuration() : m_duration;
     return static_cast<float>(Rescale(duration, Dashcommon::kMsPerSecond, m_timescale));
+}
+
+int64_t MultiSegmentBase::firstNumber() const
+{
+    return usesTimeline() ? m_startNumber + m_segmentTimeline.firstIndex() : m_startNumber;
 }
 
 void MultiSegmentBase::closeTimeline(int64_t periodDurUs)
@@ -197,8 +202,11 @@ std::string SegmentTemplate::getSegmentRefUrl(const std::string& representationI
                                               int32_t num) const
 {
     if (!hasSegment(num)) return {};
-    const int64_t index = std::min(num - m_startNumber, m_segmentTimeline.size() - 1);
-    const int64_t time = m_segmentTimeline.empty() ? 0 : m_segmentTimeline[index].m_t;
+    int64_t time = 0;
+    if (!m_segmentTimeline.empty()) {
+        const int64_t last = m_segmentTimeline.size() - 1;
+        time = m_segmentTimeline[std::clamp(num - m_startNumber, m_segmentTimeline.firstIndex(), last)].m_t;
+    }
     return m_mediaTemplate.buildUrl(representationId, num, bandwidth, static_cast<uint64_t>(time));
 }
 
@@ -211,4 +219,9 @@ void SegmentTemplate::updateSegmentTimeline(const SegmentTemplate& newer)
 {
     if (m_segmentTimeline.empty() && !newer.m_segmentTimeline.empty()) m_startNumber = newer.m_startNumber;
     m_segmentTimeline.merge(newer.m_segmentTimeline);
+}
+
+void SegmentTemplate::forgetSegmentsBefore(int64_t timeUs)
+{
+    if (usesTimeline() && timeUs > 0) m_segmentTimeline.forgetBefore(Rescale(timeUs, m_timescale, kUsPerSecond));
 }

@@ -98,6 +98,8 @@ public:
 
 protected:
     bool usesTimeline() const { return m_hasSegmentTimeline && m_duration == 0; }
+    // Of the first segment still known: a timeline may have let go of old ones.
+    int64_t firstNumber() const;
     bool canBeTimed() const;
     int32_t lastOf(int64_t segmentCount) const;
 
@@ -134,6 +136,9 @@ public:
 
     // Takes in a refreshed timeline. Segments keep their numbers; only an empty timeline adopts the new numbering.
     void updateSegmentTimeline(const SegmentTemplate& newer);
+    // Lets go of the timeline's segments that end before the time, counted from the Period's start. The others keep
+    // their numbers.
+    void forgetSegmentsBefore(int64_t timeUs);
 
     UrlTemplate m_mediaTemplate;
     UrlTemplate m_initializationTemplate;

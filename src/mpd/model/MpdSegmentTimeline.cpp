@@ -148,7 +148,38 @@ void SegmentTimeline::appendFrom(const SegmentTimeline& other, int64_t index)
 
 void SegmentTimeline::popBack()
 {
-    if (--m_runs.back().count == 0) m_runs.pop_back();
+    if (--m_runs.back().count > 0) return;
+    m_indexWhenEmpty = m_runs.back().firstIndex;
+    m_runs.pop_back();
+}
+
+// Its first node takes the index of our first, which may have been forgotten before.
+void SegmentTimeline::replaceBy(const SegmentTimeline& newer)
+{
+    const int64_t first = firstIndex();
+    if (newer.size() > kMaxSegments - first) return;
+    *this = newer;
+    for (Run& run : m_runs) run.firstIndex += static_cast<int32_t>(first);
+    m_indexWhenEmpty += first;
+}
+
+void SegmentTimeline::forgetBefore(int64_t startTime)
+{
+    size_t spent = 0;
+    while (spent + 1 < m_runs.size() && m_runs[spent].node(m_runs[spent].count).m_startTime < startTime) ++spent;
+    m_runs.erase(m_runs.begin(), m_runs.begin() + static_cast<std::ptrdiff_t>(spent));
+    if (empty()) return;
+
+    // Within a run the nodes follow each other, so the number that has ended is a quotient.
+    Run& run = m_runs.front();
+    if (run.first.m_duration == 0 || run.first.m_startTime >= startTime) return;
+    const uint64_t elapsed = distance(run.first.m_startTime, startTime) - 1;
+    const int64_t ended = static_cast<int64_t>(
+        std::min(elapsed / static_cast<uint64_t>(run.first.m_duration), static_cast<uint64_t>(run.count - 1)));
+    if (ended <= 0) return;
+    run.first = run.node(ended);
+    run.firstIndex += static_cast<int32_t>(ended);
+    run.count -= static_cast<int32_t>(ended);
 }
 
 // The index of the first node that stands for `wanted`, unless that is the last node: then nothing comes after it.
@@ -174,10 +205,11 @@ void SegmentTimeline::merge(const SegmentTimeline& newer)
     const int64_t newFirstStart = newer.front().m_startTime;
     DASH_LOG("old_first_start_time[%" PRId64 "]new_first_start_time[%" PRId64 "]", oldFirstStart, newFirstStart);
 
-    if (oldFirstStart < newFirstStart) {
+    // Once old nodes are gone, the refreshed timeline may well begin before ours.
+    if (oldFirstStart < newFirstStart || (oldFirstStart > newFirstStart && firstIndex() > 0)) {
         mergeSlidWindow(newer);
     } else if (oldFirstStart == newFirstStart && newer.findBeforeLast(back())) {
-        *this = newer;
+        replaceBy(newer);
         DASH_LOG("update by replace with all new");
     }
     DASH_LOG("Debug:m_segmentTimeline.size()[%zu]", static_cast<size_t>(size()));

@@ -35,14 +35,19 @@ public:
 
     // Adds what a refreshed timeline brings after our last node; the nodes we have keep their index.
     void merge(const SegmentTimeline& newer);
+    // Lets go of the nodes that end before `startTime`, but never of the last one. The others keep their index, so
+    // that the indices below firstIndex() name no node any more.
+    void forgetBefore(int64_t startTime);
 
     bool empty() const { return m_runs.empty(); }
-    int64_t size() const { return empty() ? 0 : m_runs.back().firstIndex + m_runs.back().count; }
+    int64_t firstIndex() const { return empty() ? m_indexWhenEmpty : m_runs.front().firstIndex; }
+    // One beyond the last index.
+    int64_t size() const { return empty() ? m_indexWhenEmpty : m_runs.back().firstIndex + m_runs.back().count; }
     // What a copy of this timeline allocates.
     size_t memoryBytes() const { return m_runs.size() * sizeof(Run); }
     int64_t maxDuration() const { return m_maxDuration; }
 
-    // These three need the node to exist. The look-up is logarithmic in the number of runs.
+    // These three need the node to exist, from firstIndex() on. The look-up is logarithmic in the number of runs.
     SegmentTimelineNode operator[](int64_t index) const;
     SegmentTimelineNode front() const { return m_runs.front().first; }
     SegmentTimelineNode back() const { return m_runs.back().node(m_runs.back().count - 1); }
@@ -61,10 +66,12 @@ private:
     bool appendRun(const SegmentTimelineNode& first, int64_t count);
     void appendFrom(const SegmentTimeline& other, int64_t index);
     void popBack();
+    void replaceBy(const SegmentTimeline& newer);
     void mergeSlidWindow(const SegmentTimeline& newer);
     std::optional<int64_t> findBeforeLast(const SegmentTimelineNode& wanted) const;
 
     std::vector<Run> m_runs;
+    int64_t m_indexWhenEmpty = 0;  // where the next node goes once a merge has taken out the last one
     std::optional<SegmentTimelineNode> m_openEnded;
     int64_t m_maxDuration = 0;
 };

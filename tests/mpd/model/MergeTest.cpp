@@ -77,6 +77,29 @@ TEST(Merge, AnEmptyTimelineTakesTheNewOneWithItsNumbers)
     EXPECT_EQ(SegmentRefs(*FirstRep(mpd), 6), "10 12");
 }
 
+// Numbers are how the streams hold their place, so the segments that are let go of take no number with them.
+TEST(Merge, ForgottenSegmentsLeaveTheOthersTheirNumbers)
+{
+    MpdContainer mpd = Load(kLive, PeriodXml("", TimelineSet("<S t='0' d='2' r='3'/><S d='3'/>", "startNumber='5'")));
+    const auto playing = FirstRep(mpd);
+    const auto refreshFrom = [&](const std::string& entries) {
+        EXPECT_EQ(Refresh(mpd, PeriodXml("", TimelineSet(entries, "startNumber='77'"))), "");
+        return SegmentRefs(*playing, 5);
+    };
+    mpd.forgetSegmentsBefore(4000);
+    EXPECT_EQ(SegmentRefs(*playing, 5), "? 2 4 6 8") << "a segment that ends at the time stays";
+    mpd.forgetSegmentsBefore(5000);
+    EXPECT_EQ(SegmentRefs(*playing, 5), "? ? 4 6 8");
+    EXPECT_EQ(playing->getSegmentNum(0, -1), 7);
+    mpd.forgetSegmentsBefore(INT64_MAX);
+    EXPECT_EQ(SegmentRefs(*playing, 5), "? ? ? ? 8") << "the last segment stays";
+
+    EXPECT_EQ(refreshFrom("<S t='4' d='2' r='1'/><S d='3'/><S d='2'/>"), "? ? ? ? 8 11");
+    EXPECT_EQ(refreshFrom("<S t='8' d='3'/><S d='2' r='1'/>"), "? ? ? ? 8 11 13");
+    EXPECT_EQ(refreshFrom("<S t='0' d='2'/>"), "? ? ? ? 8 11 13");
+    EXPECT_EQ(playing->getSegmentNum(12'000'000, -1), 10);
+}
+
 TEST(Merge, AnOpenEndedTimelineFillsOnceItsPeriodEnds)
 {
     const std::string set = TimelineSet("<S t='0' d='1'/><S d='2' r='-1'/>");
