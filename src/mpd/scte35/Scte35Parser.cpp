@@ -8,6 +8,8 @@ namespace scte35parser {
 namespace {
 
 constexpr uint64_t kTicksPerSecond = 90000;
+// Splice times count on a 33-bit clock that wraps, so an adjustment may carry a time past the wrap.
+constexpr uint64_t kSpliceClockMask = (uint64_t{1} << 33) - 1;
 
 int64_t TicksToMs(uint64_t ticks)
 {
@@ -38,7 +40,7 @@ bool scte35parser_getADInfo_from_spliceinfo(_ADInfo* out, const _SpliceInfo* inf
         out->flags |= _ADInfo::kFlagImmediate;
     } else if (event.flags & _SpliceEvent::kHasPtsTime) {
         out->flags |= _ADInfo::kFlagTime;
-        out->time_ms = TicksToMs(info->pts_adjustment + event.pts_time);
+        out->time_ms = TicksToMs((info->pts_adjustment + event.pts_time) & kSpliceClockMask);
     }
     if (event.flags & _SpliceEvent::kHasBreakDuration) {
         out->flags |= _ADInfo::kFlagDuration;

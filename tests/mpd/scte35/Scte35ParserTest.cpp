@@ -58,6 +58,7 @@ TEST(Scte35Binary, ReducesSpliceInserts)
         {Section(kTimedInsert), kTimedInsertSignal},
         {Section(kTimedInsert, "0000000000", "0003 010203 ffff"), kTimedInsertSignal},  // Descriptors and stuffing.
         {Section(kTimedInsert, "0100000000"), "id 5 cancel 0 type 1 flags 3 time 47731858 duration 30000"},
+        {Section(kTimedInsert, "01ffffffff"), "id 5 cancel 0 type 1 flags 3 time 9999 duration 30000"},  // Wraps.
         {Section("05 fffffffe 7f 4f ffffffffff 00010203"),
          "id 4294967294 cancel 0 type 2 flags 1 time 95443717 duration 0"},
         {Section("05 00000005 7f ff fe002932e0 00010203"), "id 5 cancel 0 type 1 flags 6 time 0 duration 30000"},
