@@ -111,19 +111,26 @@ bool scte35parser_binary_break_duration(_SpliceEvent* event, BoxReader& r)
     return true;
 }
 
-bool SkipInsertComponents(bool immediate, BoxReader& r)
+enum class Components { Read, CutShort, RanOut };
+
+// The bytes may end inside a component, which fails the command, or before one, which ends the command as if it held
+// nothing more: the section then fails at its trailer, like any section that ends too soon.
+Components SkipInsertComponents(bool immediate, BoxReader& r)
 {
-    NEED_BYTES(r, 1, "[SCTE35] splice insert can not contain enough data, residualSize %d ");
+    if (Residual(r) < 1) {
+        DASH_LOG("[SCTE35] splice insert can not contain enough data, residualSize %d ", Residual(r));
+        return Components::CutShort;
+    }
     const int count = r.U8();
     DASH_LOG("[SCTE35] component_count %d, not support ", count);
     for (int i = 0; i < count; ++i) {
-        NEED_BYTES(r, 1, "[SCTE35] splice insert can not contain enough data, residualSize %d ");
+        if (Residual(r) < 1) return Components::RanOut;
         const int tag = r.U8();
         DASH_LOG("[SCTE35] component_tag %d ", tag);
         _SpliceEvent scratch;
-        if (!immediate && !scte35parser_binary_splice_time(&scratch, r)) return false;
+        if (!immediate && !scte35parser_binary_splice_time(&scratch, r)) return Components::CutShort;
     }
-    return true;
+    return Components::Read;
 }
 
 bool scte35parser_binary_splice_insert(_SpliceInfo* info, BoxReader& r)
@@ -137,7 +144,11 @@ bool scte35parser_binary_splice_insert(_SpliceInfo* info, BoxReader& r)
         const SpliceMode mode = ReadSpliceMode(&event, kSpliceInsert, r);
         const bool immediate = event.splice_immediate_flag;
         if (mode.program && !immediate && !scte35parser_binary_splice_time(&event, r)) return false;
-        if (!mode.program && !SkipInsertComponents(immediate, r)) return false;
+        if (!mode.program) {
+            const Components components = SkipInsertComponents(immediate, r);
+            if (components == Components::CutShort) return false;
+            if (components == Components::RanOut) return true;
+        }
         if (mode.hasDuration && !scte35parser_binary_break_duration(&event, r)) return false;
         NEED_BYTES(r, kAvailBytes, "[SCTE35] splice insert can not contain enough data, residualSize %d");
         ReadAvail(r);

@@ -101,6 +101,25 @@ TEST(Scte35Binary, RefusesEveryTruncationEvenWhenTheLengthsLie)
     }
 }
 
+TEST(Scte35Binary, AnInsertThatEndsBeforeAComponentFailsAtTheTrailer)
+{
+    constexpr size_t kSectionLengthAt = 2, kCommandLengthAt = 12, kCommandAt = 14;
+    constexpr size_t kComponentsAt = kCommandAt + 7, kComponentBytes = 6;
+    std::string section = Section(kComponentInsert);
+    section[kSectionLengthAt] = section[kCommandLengthAt] = 0;
+    for (const size_t size : {kComponentsAt, kComponentsAt + kComponentBytes}) {
+        testsupport::LogCapture log;
+        _SpliceInfo info;
+        EXPECT_FALSE(scte35parser_binary_spliceinfo(&info, Base64(section.substr(0, size)))) << size;
+        EXPECT_TRUE(info.events.empty()) << size;
+        EXPECT_EQ(log.Count("[SCTE35] sctebuffer can not contain enough data residualSize 0 scteSize " +
+                            std::to_string(size) + " "),
+                  1u)
+            << size;
+        EXPECT_FALSE(log.Contains("splice insert can not contain enough data")) << size;
+    }
+}
+
 TEST(Scte35Binary, AScheduleCutShortIsReportedAsOneWhereverItEnds)
 {
     // Lengths that lie let the walk reach the command however short the section is.
