@@ -90,7 +90,8 @@ std::string CDashCodecInfo::getMimetypeByCodecID(CodecID id)
 CodecID CDashCodecInfo::getCodecID(const CodecTag* table, uint32_t code)
 {
     while (table->id != CodecID::None && table->code != code) ++table;
-    return table->id;
+    if (table->id != CodecID::Unmapped) return table->id;
+    return static_cast<CodecID>(__builtin_bswap32(code));
 }
 
 }  // namespace dashengine

@@ -8,7 +8,9 @@ namespace dashengine {
 // Only a key between the tables; the numbers show in the log.
 enum class CodecID : int32_t {
     None = 0,
-    Unmapped = -1,  // a codec that is known, but has no media type
+    // Marks the row of a codec that is known but has no media type. No identifier names such a codec: getCodecID
+    // answers its code read big-endian, as H.265's is, so that the log tells which one it was.
+    Unmapped = -1,
 
     Mpeg1Video = 1,
     Mpeg2Video = 2,

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "support/Platform.h"
 #include "util/CDashCodecInfo.h"
 
 namespace {
@@ -31,6 +34,26 @@ TEST(CodecInfo, AudioGoesByItsOwnTable)
                                                           {"mhm1", kCodecNotSupported}, {"raw", kCodecUnknown},
                                                           {"in32", kCodecUnknown},      {"Opus", kCodecUnknown}};
     for (const auto& [codec, support] : cases) EXPECT_EQ(codecs.IsAudioSupportedCodec(codec), support) << codec;
+}
+
+TEST(CodecInfo, ACodecWithoutAMediaTypeIsLoggedByItsOwnIdentifier)
+{
+    const testsupport::LogCapture log;
+    CDashCodecInfo codecs;
+    for (const char* codec : {"R10k", "v210", "apch"}) codecs.IsVideoSupportedCodec(codec, 640, 360);
+    for (const char* codec : {"fl32", "in32"}) codecs.IsAudioSupportedCodec(codec);
+
+    const std::string unknown = "Unknown codec ID ";
+    std::set<std::string> identifiers;
+    for (const std::string& line : log.Lines()) {
+        const size_t at = line.find(unknown);
+        if (at == std::string::npos) continue;
+        const size_t start = at + unknown.size();
+        identifiers.insert(line.substr(start, line.find(',', start) - start));
+    }
+    EXPECT_EQ(identifiers.size(), 5u);
+    EXPECT_EQ(identifiers.count("0"), 0u);
+    EXPECT_EQ(identifiers.count("-1"), 0u);
 }
 
 }  // namespace
