@@ -43,7 +43,8 @@ Url Url::Build(size_t expectedLength, Writer write)
 
 Url::Url(std::string_view text)
     : Url(Build(text.size(), [text](CanonOutput& output, Parsed& parsed) {
-          return Dash_url_util::Canonicalize(text, nullptr, output, parsed);
+          // A relative reference is no URL of its own, even where a colon makes it look like one.
+          return Dash_url_util::HasScheme(text) && Dash_url_util::Canonicalize(text, nullptr, output, parsed);
       }))
 {
 }

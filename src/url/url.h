@@ -17,7 +17,8 @@ namespace Dash_url {
 class Url {
 public:
     Url() = default;
-    // A text without a scheme gives the empty URL; one with a scheme and a bad rest an invalid URL that is not empty.
+    // A text without a scheme (a letter, then scheme characters, then a colon) gives the empty URL; one with a scheme
+    // and a bad rest an invalid URL that is not empty.
     explicit Url(std::string_view text);
     // Takes a text that is canonical already, unchecked.
     Url(std::string_view canonicalSpec, const Dash_url_parse::Parsed& parsed, bool isValid);

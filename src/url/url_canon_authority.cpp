@@ -1,6 +1,7 @@
 // The canonicalisers of all that stands before a URL's path.
 #include "url/url_canon_authority.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -121,6 +122,12 @@ void RewriteAsAddress(int begin, CanonOutput& output, CanonHostInfo& info)
 char CanonicalSchemeChar(char c)
 {
     return static_cast<char>(kSchemeCanonical[c]);
+}
+
+bool IsSchemeText(std::string_view text)
+{
+    const auto isLetter = [](char c) { return CanonicalSchemeChar(c) >= 'a' && CanonicalSchemeChar(c) <= 'z'; };
+    return !text.empty() && isLetter(text.front()) && std::all_of(text.begin(), text.end(), CanonicalSchemeChar);
 }
 
 bool CanonicalizeScheme(std::string_view spec, Component scheme, CanonOutput& output, Component& outScheme)

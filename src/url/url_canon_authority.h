@@ -13,6 +13,9 @@ namespace Dash_url_canon {
 
 // The character in lower case, or 0 if no scheme may hold it.
 char CanonicalSchemeChar(char c);
+// Whether a text before a colon names a scheme: a letter, then letters, digits, "+", "-" or ".". Construction and
+// resolution both go by this, so that a text is absolute to the one exactly when it is to the other.
+bool IsSchemeText(std::string_view text);
 bool CanonicalizeScheme(std::string_view spec, Component scheme, CanonOutput& output, Component& outScheme);
 
 // Never fails. Writes nothing, not even the "@", when both parts are empty.

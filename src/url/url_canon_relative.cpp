@@ -14,11 +14,6 @@ using Dash_url_parse::CountConsecutiveSlashes;
 
 constexpr int kSlashesBeforeAuthority = 2;
 
-bool HasOnlySchemeChars(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), CanonicalSchemeChar);
-}
-
 bool IsSameScheme(std::string_view scheme, std::string_view canonical)
 {
     return std::equal(scheme.begin(), scheme.end(), canonical.begin(), canonical.end(),
@@ -128,8 +123,8 @@ bool IsRelativeURL(std::string_view base, const Parsed& baseParsed, std::string_
     const Component trimmed = Dash_url_parse::TrimURL(reference);
     const Component scheme = Dash_url_parse::ExtractScheme(reference);
     isRelative = false;
-    if (!scheme.is_nonempty() || !HasOnlySchemeChars(scheme.In(reference))) {
-        // Any colon is then part of a name, as in "seg/01:02.m4s".
+    if (!IsSchemeText(scheme.In(reference))) {
+        // Any colon is then part of a name, as in "seg/01:02.m4s" or "12:00/".
         if (trimmed.is_nonempty() && !isBaseHierarchical) return false;
         isRelative = true;
         relativePart = trimmed;

@@ -98,6 +98,14 @@ bool FindAndCompareScheme(std::string_view spec, std::string_view lowerAsciiSche
     return foundScheme.is_valid() && LowerCaseEqualsASCII(foundScheme.In(spec), lowerAsciiScheme);
 }
 
+bool HasScheme(std::string_view spec)
+{
+    if (spec.size() > kMaxInputLength) return false;
+    UrlScratch scratch;
+    const std::string_view text = canon::RemoveURLWhitespace(spec, scratch);
+    return canon::IsSchemeText(parse::ExtractScheme(text).In(text));
+}
+
 bool Canonicalize(std::string_view spec, CharsetConverter* converter, CanonOutput& output, Parsed& outParsed)
 {
     outParsed = {};

@@ -33,6 +33,10 @@ bool LowerCaseEqualsASCII(std::string_view text, std::string_view lowerAscii);
 // Whether the text has that scheme; `foundScheme` is the one it has, if any.
 bool FindAndCompareScheme(std::string_view spec, std::string_view lowerAsciiScheme, Component& foundScheme);
 
+// Whether the text begins with a scheme as resolution recognises one. A text without one is a relative reference,
+// whatever colons it holds.
+bool HasScheme(std::string_view spec);
+
 // These write a canonical URL to an empty output and answer whether it is valid. `converter` may be null.
 // A text without a scheme writes nothing.
 bool Canonicalize(std::string_view spec, CharsetConverter* converter, CanonOutput& output, Parsed& outParsed);

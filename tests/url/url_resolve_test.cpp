@@ -88,6 +88,8 @@ TEST(UrlResolution, ReferencesAsManifestsWriteThem)
                                                            {"seg:1.m4s", "seg:1.m4s"},
                                                            {"seg/x:1.m4s", "ws://u:p@h:81/a/b/seg/x:1.m4s"},
                                                            {":1.m4s", "ws://u:p@h:81/a/b/:1.m4s"},
+                                                           {"12:00/", "ws://u:p@h:81/a/b/12:00/"},
+                                                           {"1ws://g/", "ws://u:p@h:81/a/b/1ws://g/"},
                                                            {"d%00", kUnresolvable},
                                                            {"//", kUnresolvable},
                                                            {"ws://g:x/", kUnresolvable},

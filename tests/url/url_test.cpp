@@ -24,7 +24,9 @@ TEST(Url, AnInvalidUrlHidesItsTextButNotItsComponents)
     EXPECT_EQ(invalid.EffectiveIntPort(), Dash_url_parse::kPortInvalid);
     EXPECT_TRUE(invalid.GetOrigin().is_empty());
 
-    for (const Url& url : {Url("video/seg-1.m4s"), Url("//h/a"), Url::EmptyUrl()}) {
+    // A colon after a character that no scheme may hold, or after a leading digit, is part of a relative path.
+    for (const Url& url :
+         {Url("video/seg-1.m4s"), Url("//h/a"), Url("seg/01:02.m4s"), Url("12:00/"), Url::EmptyUrl()}) {
         EXPECT_TRUE(url.is_empty());
         EXPECT_FALSE(url.has_scheme() || url.has_host() || url.is_valid());
         EXPECT_TRUE(url.SchemeIs(nullptr));

@@ -41,6 +41,15 @@ TEST(MpdInheritance, RelativeBaseUrlsStayWithTheirParentsCdn)
     EXPECT_THAT(mpd.Rep(2).m_baseURLs, ElementsAre(BaseUrl("http://c.test/", 1, 5, "")));
 }
 
+TEST(MpdInheritance, AColonInARelativeBaseUrlIsPartOfItsPath)
+{
+    const Parsed mpd(
+        InSet("<BaseURL>media/01:02/</BaseURL><BaseURL>12:00/</BaseURL><BaseURL>b/</BaseURL>" + kRepresentation));
+    EXPECT_THAT(mpd.Rep().m_baseURLs, ElementsAre(Field(&BaseURLType::m_url, "http://origin.test/show/media/01:02/"),
+                                                  Field(&BaseURLType::m_url, "http://origin.test/show/12:00/"),
+                                                  Field(&BaseURLType::m_url, "http://origin.test/show/b/")));
+}
+
 TEST(MpdInheritance, WithoutADescriptionTheBaseUrlNamesTheOneFile)
 {
     const std::string text = InPeriod(R"(<BaseURL>p/</BaseURL><AdaptationSet><BaseURL>s/</BaseURL>
