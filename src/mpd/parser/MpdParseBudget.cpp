@@ -8,9 +8,6 @@ namespace {
 constexpr uint64_t kBaseBytes = 80 * 1024 * 1024;
 constexpr uint64_t kBytesPerTextByte = 8;
 
-// A day of two-second segments in ten Representations, each with a timeline of its own, spends a fifth of this.
-constexpr uint64_t kMaxSegments = 4 * 1024 * 1024;
-
 void Spend(uint64_t& left, uint64_t amount)
 {
     if (amount > left) throw BudgetExceeded();
@@ -53,19 +50,11 @@ const SegmentTimeline* TimelineOf(const SegmentBase* description)
 
 }  // namespace
 
-ParseBudget::ParseBudget(size_t textBytes)
-    : m_bytesLeft(kBaseBytes + kBytesPerTextByte * textBytes), m_segmentsLeft(kMaxSegments)
-{
-}
+ParseBudget::ParseBudget(size_t textBytes) : m_bytesLeft(kBaseBytes + kBytesPerTextByte * textBytes) {}
 
 void ParseBudget::SpendBytes(uint64_t bytes)
 {
     Spend(m_bytesLeft, bytes);
-}
-
-void ParseBudget::SpendSegments(uint64_t count)
-{
-    Spend(m_segmentsLeft, count);
 }
 
 void ParseBudget::SpendOnCopy(const std::vector<BaseURLType>& baseUrls)
@@ -98,13 +87,6 @@ void ParseBudget::SpendOnCopy(const SegmentBase* description)
         SpendBytes(TextBytes(pattern->m_mediaTemplate.getStringPattern(),
                              pattern->m_initializationTemplate.getStringPattern()));
     }
-}
-
-void ParseBudget::SpendOnRepresentation(const SegmentBase& description)
-{
-    SpendOnCopy(&description);
-    if (const SegmentTimeline* timeline = TimelineOf(&description))
-        SpendSegments(static_cast<uint64_t>(timeline->size()));
 }
 
 }  // namespace mpdparser

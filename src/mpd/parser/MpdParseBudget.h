@@ -1,5 +1,6 @@
-// What one parse may spend on things that a few bytes of manifest can multiply: repeat counts, and whatever a level
-// hands down to each of its children. Everything else grows only with the text and is not counted.
+// What one parse may spend on things that a few bytes of manifest can multiply: whatever a level hands down to each of
+// its children. Everything else grows only with the text and is not counted; so does a timeline, which holds each S
+// as one run whatever its repeat count.
 #pragma once
 
 #include <cstddef>
@@ -22,17 +23,14 @@ public:
     explicit ParseBudget(size_t textBytes);
 
     void SpendBytes(uint64_t bytes);
-    void SpendSegments(uint64_t count);
 
     void SpendOnCopy(const std::vector<BaseURLType>& baseUrls);
     void SpendOnCopy(const RepresentationBase& common);
-    void SpendOnCopy(const SegmentBase* description);  // May be null.
-    // The copy that a Representation keeps, whose segments are its own from then on.
-    void SpendOnRepresentation(const SegmentBase& description);
+    // May be null. A timeline costs its runs, not its segments: a repeat count multiplies nothing.
+    void SpendOnCopy(const SegmentBase* description);
 
 private:
     uint64_t m_bytesLeft;
-    uint64_t m_segmentsLeft;
 };
 
 }  // namespace mpdparser

@@ -11,7 +11,7 @@ namespace {
 std::unique_ptr<Representation> CreateRepresentation(const SegmentBase* description, ParseBudget& budget)
 {
     if (!description) return std::make_unique<SingleSegmentRepresentation>();
-    budget.SpendOnRepresentation(*description);
+    budget.SpendOnCopy(description);
     return description->createRepresentation();
 }
 

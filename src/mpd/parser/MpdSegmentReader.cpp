@@ -23,17 +23,16 @@ uint64_t CountUpTo(xmlNode* nextEntry, int64_t t, uint64_t d)
     return d != 0 && end > t ? (static_cast<uint64_t>(end) - static_cast<uint64_t>(t) - 1) / d + 1 : 0;
 }
 
-void LogSegments(uint64_t t, uint64_t d, uint64_t count, uint64_t presentationTimeOffset)
+// One line for each S, not for each segment, so that the log grows with the manifest's text and not with the length
+// of its time-shift window. `r` is the number of repeats that the S stands for.
+void LogEntry(int64_t t, uint64_t d, int64_t r, uint64_t presentationTimeOffset)
 {
-    if (!dashplatform::IsLogEnabled()) return;
-    for (; count > 0; --count, t += d) {
-        DASH_LOG("Debug:tmpNode.m_t[%" PRId64 "] m_startTime[%" PRId64 "] m_duration[%" PRId64 "]",
-                 static_cast<int64_t>(t), static_cast<int64_t>(t - presentationTimeOffset), static_cast<int64_t>(d));
-    }
+    DASH_LOG("Debug:tmpNode.m_t[%" PRId64 "] m_startTime[%" PRId64 "] m_duration[%" PRId64 "] r[%" PRId64 "]", t,
+             static_cast<int64_t>(static_cast<uint64_t>(t) - presentationTimeOffset), static_cast<int64_t>(d), r);
 }
 
-void mpdparser_parse_segment_timeline(SegmentTimeline& timeline, uint64_t presentationTimeOffset, xmlNode* node,
-                                      ParseBudget& budget)
+// The timeline holds an S as a run, whatever its repeat count, so its cost is in the text that holds it.
+void mpdparser_parse_segment_timeline(SegmentTimeline& timeline, uint64_t presentationTimeOffset, xmlNode* node)
 {
     int64_t t = 0;
     xmlNode* next = FirstEntryFrom(xmlFirstElementChild(node));
@@ -44,13 +43,15 @@ void mpdparser_parse_segment_timeline(SegmentTimeline& timeline, uint64_t presen
         xmlparser_get_prop_int64(entry, "t", &t, t);
         xmlparser_get_prop_uint64(entry, "d", &d, 0);
         xmlparser_get_prop_int32(entry, "r", &r, 0);
-        if (r < 0 && !next) return timeline.appendOpenEnded(t, d, presentationTimeOffset);
+        if (r < 0 && !next) {
+            LogEntry(t, d, r, presentationTimeOffset);
+            return timeline.appendOpenEnded(t, d, presentationTimeOffset);
+        }
 
         const uint64_t count = r < 0 ? CountUpTo(next, t, d) : static_cast<uint64_t>(r) + 1;
-        budget.SpendSegments(count);
         // Going on past segments whose times cannot be held would give the later ones the wrong numbers.
         if (count > 0 && !timeline.append(t, d, count, presentationTimeOffset)) return;
-        LogSegments(static_cast<uint64_t>(t), d, count, presentationTimeOffset);
+        LogEntry(t, d, static_cast<int64_t>(count) - 1, presentationTimeOffset);
         t += static_cast<int64_t>(d * count);
     }
 }
@@ -124,8 +125,7 @@ void ReadMultiSegmentPart(MultiSegmentBase& description, xmlNode* node, ParseBud
         if (NameOf(child) != "SegmentTimeline") continue;
         description.m_segmentTimeline.clear();
         description.m_hasSegmentTimeline = true;
-        mpdparser_parse_segment_timeline(description.m_segmentTimeline, description.m_presentationTimeOffset, child,
-                                         budget);
+        mpdparser_parse_segment_timeline(description.m_segmentTimeline, description.m_presentationTimeOffset, child);
     }
 }
 

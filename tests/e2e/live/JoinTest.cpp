@@ -137,6 +137,25 @@ TEST_F(Live, AStartAndASeekInsideTheWindowAreTakenAsTheyAre)
     EXPECT_TRUE(PlaysOut());
 }
 
+// A long time-shift window costs the manifest's few lines, at the open and at each refresh, and is addressed by time
+// without being counted out segment by segment.
+TEST_F(Live, AMonthLongWindowOpensAndIsSeekedAcross)
+{
+    constexpr int64_t kMonthMs = 30 * kDaySec * 1000;
+    const LiveClock clock{kMonthMs / 1000 + 100};
+    const int64_t edgeMs = clock.ageSec * 1000;
+    LivePresentation channel = Channel(LiveAddressing::Timeline);
+    channel.windowMs = kMonthMs;
+    ASSERT_EQ(Open(channel, "", clock), DASH_OK);
+    EXPECT_EQ(Ask(DashGetTimeShiftBufferDepth), kMonthMs);
+    ASSERT_TRUE(PlaysTo(edgeMs));
+
+    const int64_t earlyMs = edgeMs - kMonthMs + 60'000;
+    ASSERT_EQ(host->Seek(earlyMs), DASH_OK);
+    ASSERT_TRUE(PlaysTo(earlyMs + 2000));
+    EXPECT_EQ(Played(kVideo).back().startMs, earlyMs);
+}
+
 TEST_F(Live, ASeekToWhatHasExpiredFailsUntilTheHostSeeksAgain)
 {
     host->Set("MaxDownloadRetryCount", 1);

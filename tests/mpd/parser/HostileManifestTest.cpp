@@ -10,20 +10,55 @@ std::string Repeat(const std::string& text, int count)
     return result;
 }
 
-std::string Timeline(const std::string& entries)
+std::string Timeline(const std::string& entries, const std::string& attributes = {})
 {
-    return "<SegmentTemplate><SegmentTimeline>" + entries + "</SegmentTimeline></SegmentTemplate>";
+    return "<SegmentTemplate" + attributes + "><SegmentTimeline>" + entries + "</SegmentTimeline></SegmentTemplate>";
 }
 
-TEST(HostileManifest, RefusesRunawayRepeats)
+// A timeline holds an S as one run, so that a repeat count, even one that a Representation inherits, costs nothing.
+TEST(HostileManifest, RepeatsCostOnlyTheirText)
 {
     const std::string cases[] = {
         Timeline("<S d='1' r='2000000000'/>") + kRepresentation,
         Timeline("<S d='1' r='-1'/><S t='9000000000000000000' d='1'/>") + kRepresentation,
         Timeline(Repeat("<S d='1' r='100000'/>", 1000)) + kRepresentation,
         Timeline("<S d='1' r='100000'/>") + Repeat(kRepresentation, 1000),
+        Timeline(Repeat("<S d='1' r='100000'/><S d='2'/>", 1000)) + Repeat(kRepresentation, 1000),
     };
-    for (const std::string& content : cases) EXPECT_TRUE(RefusedWithinBudget(InSet(content))) << content.substr(0, 100);
+    for (const std::string& content : cases)
+        EXPECT_FALSE(RefusedWithinBudget(InSet(content))) << content.substr(0, 100);
+}
+
+// Live manifests of a few kilobytes whose windows hold days of segments, addressed by number and by time.
+TEST(HostileManifest, LongTimeShiftWindowsParse)
+{
+    constexpr int kDayOfSeconds = 86400, kWeekOfTwoSeconds = 302400;
+    const std::string dayPerRepresentation = "<Representation bandwidth='1'>" +
+                                             Timeline("<S t='0' d='1000' r='86399'/>", " timescale='1000'") +
+                                             "</Representation>";
+    const struct {
+        std::string content;
+        int segments;
+        int64_t segmentUs;
+    } cases[] = {
+        {Repeat(dayPerRepresentation, 25), kDayOfSeconds, 1000000},
+        {Timeline("<S d='2000' r='302399'/>", " timescale='1000'") + Repeat(kRepresentation, 14), kWeekOfTwoSeconds,
+         2000000},
+        {Timeline("<S d='1' r='5000000'/>", " timescale='1000'") + kRepresentation, 5000001, 1000},
+    };
+    for (const auto& [content, segments, segmentUs] : cases) {
+        const std::string text =
+            "<MPD type='dynamic' availabilityStartTime='2030-01-01T00:00:00Z'><Period start='PT0S'>"
+            "<AdaptationSet>" +
+            content + "</AdaptationSet></Period></MPD>";
+        const Parsed mpd(text);
+        const Representation& last = *mpd.Set().m_representations.back();
+        EXPECT_EQ(last.getLastSegmentNum(-1), segments) << text.substr(0, 200);
+        const int64_t lastStartUs = (segments - 1) * segmentUs;
+        EXPECT_EQ(last.getSegmentTimeUs(segments), lastStartUs);
+        EXPECT_EQ(last.getSegmentNum(lastStartUs + segmentUs / 2, -1), segments);
+        EXPECT_EQ(last.getSegmentNum(segmentUs * 3 / 2, -1), 2);
+    }
 }
 
 TEST(HostileManifest, RefusesWhatIsHandedDownToTooManyChildren)

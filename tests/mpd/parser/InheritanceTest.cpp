@@ -1,5 +1,6 @@
 // What each level of a manifest hands down: BaseURLs, segment descriptions with their timelines, common attributes.
 #include "Manifests.h"
+#include "support/Platform.h"
 
 using testing::ElementsAre;
 using testing::Field;
@@ -159,6 +160,16 @@ TEST(MpdTimeline, ExpandsRepeatsWithinAPeriodOfTenSeconds)
         ASSERT_TRUE(mpd.postProcess());
         EXPECT_EQ(Describe(mpd.Template().m_segmentTimeline), segments) << entries;
     }
+}
+
+TEST(MpdTimeline, LogsEachEntryOnceWhateverItsRepeatCount)
+{
+    const testsupport::LogCapture log;
+    Parsed(
+        InSet(WithTimeline("<S t='7' d='2' r='2000000'/><S d='3' r='-1'/><S t='4000018' d='1'/>") + kRepresentation));
+    EXPECT_EQ(log.Count("Debug:tmpNode.m_t"), 3u);
+    EXPECT_TRUE(log.Contains("Debug:tmpNode.m_t[7] m_startTime[7] m_duration[2] r[2000000]"));
+    EXPECT_TRUE(log.Contains("Debug:tmpNode.m_t[4000009] m_startTime[4000009] m_duration[3] r[2]"));
 }
 
 TEST(MpdTimeline, AnOpenRepeatGivesNothingWhileThePeriodHasNoEnd)
