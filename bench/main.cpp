@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "mpd/parser/MpdParser.h"
+#include "platform/StandIns.h"
 #include "support/Files.h"
 
 namespace {
@@ -217,14 +219,78 @@ std::string ManifestOfSize(size_t bytes)
     return text + "</AdaptationSet></Period></MPD>";
 }
 
+// Each of its Representations has a timeline of its own, of one S that repeats `repeats` times.
+std::string LongWindowManifest(int representations, int64_t segmentMs, int repeats)
+{
+    std::string text = R"(<MPD xmlns="urn:mpeg:dash:schema:mpd:2011" profiles="urn:mpeg:dash:profile:isoff-live:2011"
+        type="dynamic" availabilityStartTime="2030-01-01T00:00:00Z"><Period start="PT0S">
+        <AdaptationSet mimeType="video/mp4" codecs="avc1.640028">)";
+    for (int id = 1; id <= representations; ++id) {
+        text += "<Representation id=\"" + std::to_string(id) + "\" bandwidth=\"" + std::to_string(id * 100000) +
+                "\"><SegmentTemplate timescale=\"1000\" media=\"$RepresentationID$/$Time$.m4s\"><SegmentTimeline>" +
+                "<S t=\"0\" d=\"" + std::to_string(segmentMs) + "\" r=\"" + std::to_string(repeats) +
+                "\"/></SegmentTimeline></SegmentTemplate></Representation>";
+    }
+    return text + "</AdaptationSet></Period></MPD>";
+}
+
+MpdContainer Parse(const std::string& manifest)
+{
+    MpdContainer mpd;
+    if (!mpdparser::mpdparser_parse_mpdstr(mpd, "http://origin/m.mpd", manifest) || !mpd.postProcess())
+        throw std::runtime_error("the manifest was refused");
+    return mpd;
+}
+
 double ParseMs(const std::string& manifest)
 {
-    const auto parse = [&] {
-        MpdContainer mpd;
-        if (!mpdparser::mpdparser_parse_mpdstr(mpd, "http://origin/m.mpd", manifest) || !mpd.postProcess())
-            throw std::runtime_error("the manifest was refused");
-    };
-    return Median([&] { return ElapsedMs(parse); });
+    return Median([&] { return ElapsedMs([&] { Parse(manifest); }); });
+}
+
+// Counts the lines of the log, which is on as on a device, while it lives.
+class LogOn {
+public:
+    LogOn()
+    {
+        dashplatform::standins::SetLogListener([this](const dashplatform::standins::LogLine&) { ++m_lines; });
+    }
+    ~LogOn() { dashplatform::standins::SetLogListener({}); }
+    int64_t Lines() const { return m_lines; }
+
+private:
+    std::atomic<int64_t> m_lines{0};
+};
+
+// A window of a day or a week costs what its few lines of text cost, with the log on or off.
+void MeasureLongWindows(Table& table)
+{
+    constexpr int kDayOfSeconds = 86400, kWeekOfTwoSeconds = 302400;
+    const std::string day = LongWindowManifest(25, 1000, kDayOfSeconds - 1);
+    const std::string alike = LongWindowManifest(25, 1000, 0);
+    table.AtMost("25 timelines of a day, in times 25 of a segment", ParseMs(day) / ParseMs(alike), 2, "x");
+
+    const LogOn log;
+    const double dayLoggedMs = ParseMs(day);
+    const double alikeLoggedMs = ParseMs(alike);
+    table.AtMost("the same with the log on", dayLoggedMs / alikeLoggedMs, 2, "x");
+    const int64_t linesBefore = log.Lines();
+    Parse(day);
+    table.AtMost("log lines of that parse, per Representation", (log.Lines() - linesBefore) / 25.0, 20, "");
+
+    const MpdContainer week = Parse(LongWindowManifest(1, 2000, kWeekOfTwoSeconds - 1));
+    const Representation& representation = *week.m_periods.at(0)->m_adaptationSets.at(0)->m_representations.at(0);
+    constexpr int kLookUps = 10000;
+    int64_t found = 0;
+    const double lookUpMs = Median([&] {
+        return ElapsedMs([&] {
+            for (int i = 0; i < kLookUps; ++i) {
+                const int32_t num = 1 + i * (kWeekOfTwoSeconds / kLookUps);
+                found += representation.getSegmentNum(representation.getSegmentTimeUs(num), -1) == num;
+            }
+        });
+    });
+    if (found != int64_t{kLookUps} * kRuns) throw std::runtime_error("a segment of the week was not found");
+    table.AtMost("a look-up by number and time in a week", 1000 * lookUpMs / kLookUps, 5, "us");
 }
 
 void MeasureParser(Table& table)
@@ -240,6 +306,7 @@ void MeasureParser(Table& table)
     table.AtMost("1 MB manifest, in times xmllint's", oursMs / xmllint.WallMs(), 5, "x");
     // Linear would be 4 and quadratic 16.
     table.AtMost("4 MB manifest, in times the 1 MB one's", ParseMs(ManifestOfSize(4 * kMegabyte)) / oursMs, 6, "x");
+    MeasureLongWindows(table);
 }
 
 }  // namespace
