@@ -34,9 +34,6 @@ public:
     // All or nothing. A null destination drops the bytes.
     virtual bool PopFront(unsigned length, void* destination) = 0;
 
-    // Moves bytes to another queue with a single copy. All or nothing, provided that nobody else writes to that queue.
-    virtual bool PopFrontInto(unsigned length, IOutputBuffer& destination) = 0;
-
     // Whether a byte is held. Copies the oldest one unless the destination is null.
     virtual bool GetFront(void* destination) const = 0;
 
@@ -45,6 +42,10 @@ public:
 
     // A copy of the whole content.
     virtual std::string GetString() const = 0;
+
+    // Last, so that the slots of the operations above keep their order.
+    // Moves bytes to another queue with a single copy. All or nothing, provided that nobody else writes to that queue.
+    virtual bool PopFrontInto(unsigned length, IOutputBuffer& destination) = 0;
 };
 
 }  // namespace Dashcommon
