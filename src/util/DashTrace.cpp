@@ -20,8 +20,9 @@ constexpr unsigned kMaxTextLength = 2026;
 constexpr int kOpenTries = 5;
 constexpr unsigned kOpenPauseMs = 3;
 
-// Keeps the lines whole, and in the same order on standard error and in the file.
-RecursiveMutex g_logLock;
+// Keeps the lines whole, and in the same order on standard error and in the file. Made at load time and never
+// destroyed: a host's thread may still trace while the process exits.
+RecursiveMutex& g_logLock = *new RecursiveMutex;
 
 FILE* OpenTraceFile()
 {
