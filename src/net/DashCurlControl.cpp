@@ -108,7 +108,7 @@ bool Curl::Pause(UnitObject* unit)
     if (!slot) return false;
 
     const Guard guard(m_lock);
-    if (!slot->pause && slot->IsInFlight()) {
+    if (!slot->pause && slot->busy) {
         DASH_LOG("curl pause: %d, %p", slot->slot, slot->user.load());
         slot->pause = true;
         slot->lastRxTime = has_getTime();

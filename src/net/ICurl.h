@@ -87,7 +87,7 @@ public:
     virtual bool Fail(UnitObject* unit, int code) = 0;
 
     // A paused transfer delivers nothing and does not time out; one that holds bytes completes only after Resume.
-    // A transfer that has completed cannot be paused.
+    // A slot that has completed but is not yet ended can be paused too, which changes nothing but what IsPause answers.
     virtual bool Pause(UnitObject* unit) = 0;
     virtual bool Resume(UnitObject* unit) = 0;
     virtual bool IsDownloading(UnitObject* unit) = 0;  // lent to the client and not paused

@@ -99,8 +99,11 @@ TEST_F(Control, CancelEndsATransferInAnyState)
         EXPECT_EQ(fetched.retry, 0u);
     }
 
+    // Pausing a transfer that has completed changes nothing but the answers about it.
     UnitObject* completed = StartAndLetComplete();
-    EXPECT_FALSE(curl->Pause(completed));
+    EXPECT_TRUE(curl->Pause(completed) && curl->IsPause(completed) && curl->Pause(completed));
+    EXPECT_TRUE(curl->Resume(completed) && !curl->IsPause(completed) && curl->Resume(completed));
+    EXPECT_TRUE(curl->Pause(completed));
     EXPECT_TRUE(curl->Cancel(completed));
     EXPECT_FALSE(curl->Cancel(completed));
     EXPECT_EQ(Finish().code, kErrAborted);
