@@ -291,5 +291,18 @@ TEST_F(Delivery, StandingStillDoesNotCountTowardsTheTimeOut)
     EXPECT_TRUE(fetched.body == resource);
 }
 
+TEST_F(Delivery, WithoutAClientTheBytesAreDroppedAndNotCounted)
+{
+    curl->Quit();
+    curl = CreateCurl();
+    curl->Init(nullptr, nullptr, &settings);
+    curl->StartLoop();
+    UnitObject* unit = Start(url);
+    ASSERT_TRUE(WaitUntil([&] { return Completed() == unit; }));
+    EXPECT_EQ(unit->code, kErrNone);
+    EXPECT_EQ(curl->GetPos(unit), 0u);
+    EXPECT_EQ(curl->EndDownload(unit), kErrNone);
+}
+
 }  // namespace
 }  // namespace nettest
