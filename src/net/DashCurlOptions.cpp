@@ -1,5 +1,6 @@
 // The libcurl options of a request, and the configuration behind them.
 #include <algorithm>
+#include <chrono>
 
 #include "net/DashCurl.h"
 #include "platform/Platform.h"
@@ -16,7 +17,6 @@ constexpr char kDefaultHeaderUserAgent[] = "velmorahas-agent/1.1";
 constexpr char kWebSchemes[] = "http,https";
 constexpr long kLowSpeedBytesPerSec = 2048;
 constexpr long kConnectTimeoutSec = 25;
-constexpr long kResumedTimeoutSec = 120;
 constexpr long kPausedTimeoutSec = 99999;
 constexpr long kVerifyHostName = 2;
 constexpr long kMaxRedirects = 30;  // by default libcurl would go round a loop until the time-out, if there is one
@@ -27,6 +27,11 @@ constexpr long kReceiveBufferBytes = 100 * 1024;
 long TimeoutOption(int64_t seconds)
 {
     return static_cast<long>(std::min<int64_t>(seconds, INT32_MAX / kMsPerSecond));
+}
+
+long TimeoutMsOption(std::chrono::milliseconds timeout)
+{
+    return static_cast<long>(std::min<int64_t>(timeout.count(), INT32_MAX));
 }
 
 void SetTimeouts(ICurlEasy& easy, int64_t transferSec, int64_t connectSec, long lowSpeedLimit, int64_t lowSpeedSec)
@@ -155,14 +160,21 @@ void Curl::SuspendTimeouts(TransferSlot& unit)
     SetTimeouts(*unit.easy, kPausedTimeoutSec, kPausedTimeoutSec, 0, 0);
 }
 
-// libcurl counts from the start of the transfer, so the time spent standing still is added to its limits.
+// libcurl counts from the start of the transfer, so the time spent standing still is added to the configured limits:
+// they then hold over the time in which the transfer could move.
 void Curl::RestoreTimeouts(TransferSlot& unit)
 {
     unit.pausedTotal += std::chrono::steady_clock::now() - unit.pauseStartTime;
-    const int64_t pausedSec = std::chrono::duration_cast<std::chrono::seconds>(unit.pausedTotal).count();
-    DASH_LOG("process paused for %zu seconds", static_cast<size_t>(pausedSec));
-    SetTimeouts(*unit.easy, pausedSec + kResumedTimeoutSec, pausedSec + kConnectTimeoutSec, kLowSpeedBytesPerSec,
-                GetMaxConnectionTimeout());
+    const auto paused = std::chrono::duration_cast<std::chrono::milliseconds>(unit.pausedTotal);
+    DASH_LOG("process paused for %zu seconds", static_cast<size_t>(paused.count() / kMsPerSecond));
+
+    ICurlEasy& easy = *unit.easy;
+    const unsigned timeoutSec = m_urlInfos[unit.urlIndex].timeout;
+    // 0 is no limit, and stays so.
+    easy.SetOpt(CURLOPT_TIMEOUT_MS, timeoutSec == 0 ? 0L : TimeoutMsOption(std::chrono::seconds(timeoutSec) + paused));
+    easy.SetOpt(CURLOPT_CONNECTTIMEOUT_MS, TimeoutMsOption(std::chrono::seconds(kConnectTimeoutSec) + paused));
+    easy.SetOpt(CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSec);
+    easy.SetOpt(CURLOPT_LOW_SPEED_TIME, TimeoutOption(GetMaxConnectionTimeout()));
 }
 
 unsigned Curl::GetMaxConnectionTimeout()

@@ -87,8 +87,9 @@ public:
     // As Cancel, but a running transfer completes with `code`, a negative engine error code.
     virtual bool Fail(UnitObject* unit, int code) = 0;
 
-    // A paused transfer delivers nothing and does not time out; one that holds bytes completes only after Resume.
-    // A slot that has completed but is not yet ended can be paused too, which changes nothing but what IsPause answers.
+    // A paused transfer delivers nothing; one that holds bytes completes only after Resume. Time-outs count only the
+    // time in which the transfer was neither paused nor waiting for the client to take bytes. A slot that has
+    // completed but is not yet ended can be paused too, which changes nothing but what IsPause answers.
     virtual bool Pause(UnitObject* unit) = 0;
     virtual bool Resume(UnitObject* unit) = 0;
     virtual bool IsDownloading(UnitObject* unit) = 0;  // lent to the client and not paused

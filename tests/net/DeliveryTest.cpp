@@ -291,6 +291,36 @@ TEST_F(Delivery, StandingStillDoesNotCountTowardsTheTimeOut)
     EXPECT_TRUE(fetched.body == resource);
 }
 
+TEST_F(Delivery, TheTimeOutCountsOnlyTheTimeInWhichTheTransferCouldMove)
+{
+    SetTimeout(2);
+    // Twelve seconds of body, so that with the brief holds below it still runs far longer than the time-out.
+    Answer([](Response& response) {
+        response.SetBody(RandomBytes(48'000));
+        response.bytesPerSecond = 4000;
+    });
+    const struct {
+        const char* name;
+        std::function<bool(UnitObject*)> takes;
+    } cases[] = {
+        {"taken at once", {}},
+        {"refused once", [offers = 0](UnitObject*) mutable { return ++offers != 1; }},
+        {"paused again and again",
+         [this, offers = 0](UnitObject* unit) mutable { return ++offers % 4 != 0 || !curl->Pause(unit); }},
+    };
+    for (const auto& [name, takes] : cases) {
+        SCOPED_TRACE(name);
+        OnOffer(takes);
+        UnitObject* unit = Start(url);
+        UnitObject* done = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            if (curl->IsPause(unit)) curl->Resume(unit);
+            return (done = Completed()) != nullptr;
+        }));
+        EXPECT_EQ(End(done).code, kErrTimeout);
+    }
+}
+
 TEST_F(Delivery, WithoutAClientTheBytesAreDroppedAndNotCounted)
 {
     curl->Quit();
