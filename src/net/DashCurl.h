@@ -45,6 +45,7 @@ public:
 
     bool Cancel(UnitObject* unit) override;
     bool Fail(UnitObject* unit, int code) override;
+    void LimitBody(UnitObject* unit, uint64_t maxBytes) override;
     bool Pause(UnitObject* unit) override;
     bool Resume(UnitObject* unit) override;
     bool IsDownloading(UnitObject* unit) override;

@@ -87,6 +87,18 @@ void Park(TransferSlot& unit, std::string_view piece)
     unit.pauseBuffer.Push(piece);
 }
 
+// The part of the client's bytes that the body's limit lets through.
+std::string_view Allow(TransferSlot& unit, std::string_view wanted)
+{
+    if (wanted.size() > unit.allowance) {
+        DASH_LOG("the body runs past the bytes allowed to it, and ends as if cut");
+        unit.overLimit = true;
+        wanted = wanted.substr(0, static_cast<size_t>(unit.allowance));
+    }
+    unit.allowance -= wanted.size();
+    return wanted;
+}
+
 }  // namespace
 
 size_t Curl::EasyDownloadCB(char* data, size_t size, size_t count, void* slot)
@@ -151,8 +163,8 @@ bool Curl::OnBodyDownload(TransferSlot& unit, std::string_view piece)
     if (!window.IsUsable() || !unit.WantsBody() || unit.pauseBuffer.Size() > kMaxParkedBytes) return false;
 
     if (!unit.pause) ReportThroughput(unit, piece.size());
-    CallTransfer(unit, window.Cut(piece));
-    return !window.IsOverrun();
+    CallTransfer(unit, Allow(unit, window.Cut(piece)));
+    return !window.IsOverrun() && !unit.overLimit;
 }
 
 void Curl::ProcessGetInfo(TransferSlot& unit)

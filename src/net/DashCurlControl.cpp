@@ -102,6 +102,14 @@ bool Curl::Cancel_unlock(TransferSlot& unit)
     return first;
 }
 
+void Curl::LimitBody(UnitObject* unit, uint64_t maxBytes)
+{
+    TransferSlot* slot = ToSlot(unit);
+    if (!slot) return;
+    const Guard guard(m_lock);
+    slot->allowance = maxBytes;
+}
+
 bool Curl::Pause(UnitObject* unit)
 {
     TransferSlot* slot = ToSlot(unit, " ");

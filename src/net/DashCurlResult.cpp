@@ -31,6 +31,7 @@ Outcome CorrectOutcome(TransferSlot& unit)
         // Such as a redirect without a location, which libcurl takes for a success.
         return {unit.result == CURLE_OK || stoppedByUs ? CURLE_HTTP_RETURNED_ERROR : unit.result, status};
     }
+    if (unit.overLimit) return {CURLE_PARTIAL_FILE, status};
     if (stoppedByUs && window.IsComplete()) return {CURLE_OK, status};
     if (unit.result != CURLE_OK || unit.request.head) return {unit.result, status};
 
@@ -71,7 +72,7 @@ int SettleFailure(const TransferSlot& unit, unsigned& failures)
     }
     if (unit.interrupt) return kErrAborted;
 
-    const bool complete = unit.received > 0 && unit.window && unit.window->IsComplete();
+    const bool complete = unit.received > 0 && unit.window && unit.window->IsComplete() && !unit.overLimit;
     const int verdict = JudgeFailure(unit.rawCode, unit.httpStatus, complete);
     LogVerdict(unit, verdict, failures);
     ++failures;

@@ -87,6 +87,10 @@ public:
     // As Cancel, but a running transfer completes with `code`, a negative engine error code.
     virtual bool Fail(UnitObject* unit, int code) = 0;
 
+    // A body that would bring the client more than `maxBytes` ends there, as a body that the server cut would. Set it
+    // under CurlItemLock together with the start, before the first byte can come.
+    virtual void LimitBody(UnitObject* unit, uint64_t maxBytes) = 0;
+
     // A paused transfer delivers nothing; one that holds bytes completes only after Resume. Time-outs count only the
     // time in which the transfer was neither paused nor waiting for the client to take bytes. A slot that has
     // completed but is not yet ended can be paused too, which changes nothing but what IsPause answers.

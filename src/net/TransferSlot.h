@@ -88,6 +88,10 @@ struct TransferState {
     int64_t lastRxTime = 0;
     int64_t resumeTime = 0;
 
+    // What the client may still be given of this body; bytes beyond it end the transfer as cut.
+    uint64_t allowance = UINT64_MAX;
+    bool overLimit = false;
+
     ResponseHead response;  // the latest one, since a redirect brings several
     std::optional<BodyWindow> window;
     bool redirectPending = false;

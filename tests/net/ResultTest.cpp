@@ -184,5 +184,39 @@ TEST_F(Result, ThePredictorHearsOfSampledBytesButNotOfTheBurstAfterAResume)
     EXPECT_EQ(predictor.heard, "4 in 0;reset;4 in 0;6 in 101;");
 }
 
+TEST_F(Result, ABodyThatRunsPastItsLimitEndsAsIfCut)
+{
+    origin.SetHook([](const Request& request, Response& response) {
+        if (request.path != "/endless") return;
+        response.produce = [](BodyWriter& body) {
+            while (body.Write(std::string(1000, '\0'))) continue;
+        };
+    });
+    const struct {
+        const char* path;
+        const char* range;
+        uint64_t limit;
+        int code;
+        const char* body;
+    } cases[] = {
+        {"/a", "", 10, kErrNone, "0123456789"},
+        {"/a", "", 9, kErrRetry, "012345678"},
+        {"/a", "2-", 3, kErrRetry, "234"},
+        {"/a", "", 0, kErrRetry, ""},
+        {"/endless", "", 50'000, kErrRetry, nullptr},
+    };
+    for (const auto& [path, range, limit, code, body] : cases) {
+        SCOPED_TRACE(std::string(path) + " " + range + " " + std::to_string(limit));
+        {
+            const CurlItemLock beforeTheFirstByte(*curl);
+            curl->LimitBody(Start({origin.Url(path), range}), limit);
+        }
+        const Fetched fetched = Finish();
+        EXPECT_EQ(fetched.code, code);
+        EXPECT_EQ(fetched.rawCode, code == kErrNone ? kErrNone : kErrPartialTransfer);
+        EXPECT_EQ(fetched.body, body ? body : std::string(limit, '\0'));
+    }
+}
+
 }  // namespace
 }  // namespace nettest
