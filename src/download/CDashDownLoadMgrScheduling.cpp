@@ -1,6 +1,7 @@
 // When each stream type starts its next request, and on which Representation.
 #include "download/CDashDataProcessMgr.h"
 #include "download/CDashDownLoadMgr.h"
+#include "download/SegmentLimits.h"
 #include "media/CDashOutputManager.h"
 #include "presentation/CDashDataHandler.h"
 #include "util/DashCalcUtil.h"
@@ -126,6 +127,10 @@ bool CDashDownLoadMgr::downloadFragment(DownloadId id, Segment_t* segment, bool 
         if (m_pCurl->HasFreeSlot()) failEngine(code);
         return false;
     }
+    // The bound is the segment's, so a retry may bring only what the attempts before it left.
+    const uint64_t limit = SegmentBodyLimit(*segment);
+    const uint64_t received = track.progress.receivedBytes;
+    m_pCurl->LimitBody(unit, limit > received ? limit - received : 0);
     m_pProcessDownloadData->Item(id).set(unit, segment);
     track.unit.SetUnitState(EUnitState::Downloading);
     return true;

@@ -1,9 +1,10 @@
-// The pipeline's plain decisions: sample groups, retries and buffer sizes.
+// The pipeline's plain decisions: sample groups, retries, buffer sizes and the bytes that a segment may bring.
 #include <gmock/gmock.h>
 
 #include "download/CDashProcessDownloadData.h"
 #include "download/RetryPolicy.h"
 #include "download/SampleGroups.h"
+#include "download/SegmentLimits.h"
 
 namespace dashengine {
 namespace {
@@ -86,6 +87,25 @@ TEST(BufferSizes, FollowTheBandwidthWithinBounds)
         << "above 2^32 bits";
     EXPECT_THAT(PlanBufferSizes(StreamType::Audio, 0, 1), FieldsAre(kMiB, kMiB));
     EXPECT_THAT(PlanBufferSizes(StreamType::Text, 128'000, 2), FieldsAre(kMiB, 33554));
+}
+
+TEST(SegmentLimits, SixteenTimesTheNominalSizeWithinBounds)
+{
+    constexpr uint64_t kMiB = 1 << 20;
+    const struct {
+        uint32_t bandwidth;
+        int64_t durationMs;
+        uint64_t limit;
+    } cases[] = {
+        {1'000'000, 2000, 32 * kMiB},           {20'000'000, 2000, 80'000'000}, {40'000'000, 10'000, 256 * kMiB},
+        {4'000'000'000, INT64_MAX, 256 * kMiB}, {0, 2000, 256 * kMiB},          {1'000'000, 0, 256 * kMiB},
+    };
+    for (const auto& [bandwidth, durationMs, limit] : cases) {
+        Segment_t segment;
+        segment.bandwidth = bandwidth;
+        segment.duration = durationMs;
+        EXPECT_EQ(SegmentBodyLimit(segment), limit) << bandwidth << ' ' << durationMs;
+    }
 }
 
 }  // namespace

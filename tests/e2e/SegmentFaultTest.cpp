@@ -30,6 +30,16 @@ Fault TruncatedBefore(const char* box)
     return [box](Response& response) { Truncated(testsupport::FindBoxes(*response.body, box).at(0).offset)(response); };
 }
 
+// The segment, and then padding without end.
+void Endless(Response& response)
+{
+    response.produce = [segment = response.body](testsupport::BodyWriter& body) {
+        const std::string padding = testsupport::U32(1 << 20) + "free" + std::string((1 << 20) - 8, '\0');
+        if (!body.Write(*segment)) return;
+        while (body.Write(padding)) continue;
+    };
+}
+
 void Cut(Response& response)
 {
     response.cutAfter = 3000;
@@ -139,6 +149,7 @@ const LastingRow kLastingFaults[] = {
     {"Unauthorised", "/v/2.m4s", Status(401), DASH_ERROR_TRANSPORT},
     {"NoAnswer", "/v/2.m4s", HangUp, DASH_ERROR_TRANSFER},
     {"AlwaysCut", "/v/2.m4s", CutAndIgnoreRange, DASH_ERROR_RETRIES_SPENT},
+    {"WithoutEnd", "/v/2.m4s", Endless, DASH_ERROR_RETRIES_SPENT},
     {"InitialisationNotFound", "/a/init.mp4", Status(404), DASH_ERROR_HTTP_404},
     {"InvalidBox", "/v/2.m4s", Body(testsupport::U32(3) + "moof" + std::string(100, 'x')), DASH_ERROR_TRANSPORT},
     {"EmptySegment", "/v/2.m4s", Body(""), DASH_ERROR_TRANSPORT},
