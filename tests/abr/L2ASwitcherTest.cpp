@@ -105,6 +105,14 @@ TEST_F(L2ARule, TheWarmStartIsScaledByTheLatencyAndAtMostOneStepUp)
     settings.UpdateSettingJson(R"({"streaming": {"abr": {"latency_ms": 1000}}})");
     rule.SetPlaceHolderBitrate(500'000, StreamType::Video);
     EXPECT_TRUE(log.Contains("last_index [0]"));
+
+    // Without a latency no representation is ruled out, so each warm start climbs a step whatever the bitrate.
+    settings.UpdateSettingJson(R"({"streaming": {"abr": {"latency_ms": 0}}})");
+    for (const char* index : {"last_index [1]", "last_index [2]", "last_index [3]", "last_index [3]"}) {
+        const size_t before = log.Count(index);
+        rule.SetPlaceHolderBitrate(600'000, StreamType::Video);
+        EXPECT_EQ(log.Count(index), before + 1) << index;
+    }
 }
 
 TEST_F(L2ARule, ThePlaceholderOrTheNewestSampleStandsInForTheMeasurement)
