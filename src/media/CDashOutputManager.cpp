@@ -177,9 +177,10 @@ void CDashOutputManager::UpdateOverFlowCount(StreamType type)
     DASH_LOG("type %d overflowcount increased to %" PRId64 " ", static_cast<int>(type), output->overflowCount);
 }
 
+// A ring of records that is full stops the processor as a full buffer does, but more room would not help.
 void CDashOutputManager::ResizeOutputbuffer(StreamType type)
 {
-    if (!IsGrowthAllowed()) return;
+    if (!CanCreateNewOutSegment(type) || !IsGrowthAllowed()) return;
     UpdateOverFlowCount(type);
     if (Dashcommon::IsAudioVideoOrText(type)) GrowIfDue(type);
 }

@@ -59,7 +59,8 @@ public:
     int64_t GetmultiQueueDuration();  // ms
     void SetMaxSegDuration(uint32_t /*ms*/) {}
 
-    // Reports a full output; the buffer grows when that keeps happening and the settings allow it.
+    // Reports a full output; the buffer grows when that keeps happening and the settings allow it. A full ring of
+    // records is no such report.
     void ResizeOutputbuffer(Dashcommon::StreamType type);
     void UpdateOverFlowCount(Dashcommon::StreamType type);
 

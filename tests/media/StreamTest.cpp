@@ -198,20 +198,26 @@ TEST(Stream, ASeekWhileTheFirstMoofIsHeldLeavesNothingOfIt)
     EXPECT_EQ(BoxTypes(rig.Media(Fragment())), "ftyp moov uuid moof mdat");
 }
 
-TEST(Stream, AFullRingOfRecordsCountsAsAFullOutput)
+TEST(Stream, AFullRingOfRecordsCountsAsAFullOutputThatNoGrowthMends)
 {
     MediaRig rig(StreamType::Audio);
-    std::string expected;
+    rig.settings.UpdateSettingJson(R"({"streaming":{"enableOutputbfferAutoIncrease":1}})");
+    rig.Init(InitSegment({"soun", {AudioSampleEntry()}}));
+    std::string expected = rig.Media(Fragment());
     int result = kProcessNeedInput;
-    int segments = 0;
+    int segments = 1;
     for (; result == kProcessNeedInput; ++segments) {
-        const std::string bytes = Box("mdat", std::to_string(segments));
+        const std::string bytes = Fragment({{std::to_string(segments)}, 40u * segments});
         expected += bytes;
         rig.Next(kMedia);
-        result = rig.Process(bytes);
+        for (result = rig.Process(bytes); result == kProcessSampleTableReady;) result = rig.Process();
     }
     EXPECT_EQ(result, kProcessOutputFull);
     EXPECT_EQ(segments, 120);
+
+    const unsigned size = rig.output.GetOutputBuffer(StreamType::Audio)->MaxSize();
+    for (int reports = 0; reports < 20; ++reports) rig.output.ResizeOutputbuffer(StreamType::Audio);
+    EXPECT_EQ(rig.output.GetOutputBuffer(StreamType::Audio)->MaxSize(), size);
     rig.Feed("");
     EXPECT_EQ(rig.pulled, expected);
 }
