@@ -52,16 +52,15 @@ bool CDashMp4Parser::HasPendingOutput() const
     return m_box.state == BoxState::Passing && m_box.handled < m_boxData.size();
 }
 
-int CDashMp4Parser::TransferBlock(const void* adaptationSet, const std::string& indexRange,
-                                  Dashcommon::IArrayBuffer& in, Dashcommon::IOutputBuffer& out, size_t& outLen,
-                                  segment_type_t kind)
+int CDashMp4Parser::TransferBlock(const void* adaptationSet, const std::string& indexRange, Dashcommon::ByteRing& in,
+                                  Dashcommon::IOutputBuffer& out, size_t& outLen, segment_type_t kind)
 {
     PARSER_LOG("Entry TransferBlock total buffer size:%zu ++++++++++++++", size_t{in.Size()});
     int result = kProcessOk;
     while (result == kProcessOk) {
         switch (m_box.state) {
         case BoxState::AwaitingHeader:
-            result = _ParseBoxHeader(in);
+            result = _ParseBoxHeader(in, kind);
             break;
         case BoxState::Collecting:
             result = _CollectBox(in, kind);
@@ -79,7 +78,7 @@ int CDashMp4Parser::TransferBlock(const void* adaptationSet, const std::string& 
 }
 
 // Takes input until m_boxData has `size` bytes. Memory follows the bytes that came, not the size that was claimed.
-int CDashMp4Parser::_FillBoxData(Dashcommon::IArrayBuffer& in, size_t size)
+int CDashMp4Parser::_FillBoxData(Dashcommon::ByteRing& in, size_t size)
 {
     const size_t held = m_boxData.size();
     if (held >= size) return kProcessOk;
@@ -97,35 +96,64 @@ int CDashMp4Parser::_FillBoxData(Dashcommon::IArrayBuffer& in, size_t size)
     return m_boxData.size() == size ? kProcessOk : kProcessNeedInput;
 }
 
-int CDashMp4Parser::_ParseBoxHeader(Dashcommon::IArrayBuffer& in)
+// A header that is whole in the ring is judged there, and leaves it only when it is sound. The start of one that is
+// not yet whole is taken, so that a segment cut inside a header drains its ring and can be seen to be cut.
+int CDashMp4Parser::_ParseBoxHeader(Dashcommon::ByteRing& in, segment_type_t kind)
 {
-    const auto fill = [&](size_t size) {
-        const int result = _FillBoxData(in, size);
-        if (result == kProcessNeedInput) PARSER_LOG("no more data in inputBuffer, just exit");
-        return result;
-    };
     if (m_boxData.empty()) m_pos = m_inputPos;
-    if (const int result = fill(kBoxHeaderSize); result != kProcessOk) return result;
+    constexpr size_t kLongestHeader = kBoxHeaderSize + kLargeSizeLength + kExtendedTypeLength;
+    uint8_t header[kLongestHeader];
+    const size_t held = std::min(m_boxData.size(), kLongestHeader);
+    std::copy_n(m_boxData.begin(), held, header);
+    const auto available = [&](size_t length) {
+        return held >= length || in.Peek(0, static_cast<unsigned>(length - held), header + held);
+    };
 
-    const uint32_t sizeField = BoxReader(m_boxData).U32();
-    const uint32_t type = BoxType(m_boxData);
-    PARSER_LOG("box %c%c%c%c, size %u", FOURCC_CHARS(type), sizeField);
-
-    const size_t headerLength = BoxHeaderLength(sizeField, type);
-    uint64_t size = sizeField;
-    if (sizeField == kLargeSizeMarker) {
-        if (const int result = fill(headerLength); result != kProcessOk) return result;
-        size = BoxReader(BytesAfter(m_boxData, kBoxHeaderSize)).U64();
+    size_t length = kBoxHeaderSize;
+    if (available(length)) {
+        const uint32_t sizeField = BoxReader(ByteSpan(header, length)).U32();
+        const uint32_t type = BoxType({header, length});
+        length = BoxHeaderLength(sizeField, type);
+        if (!available(length) && (type == kFillerType || (sizeField != kLargeSizeMarker && sizeField < length)))
+            return _RefuseHeader();
     }
-    if (type == kFillerType || size < headerLength || (type != kMdat && size > kMaxHeldSize)) {
-        PARSER_LOG("invalid iso box ,cannot be parsed");
+    if (!available(length)) {
+        PARSER_LOG("no more data in inputBuffer, just exit");
+        const int result = _FillBoxData(in, length);
+        return result == kProcessFail ? result : kProcessNeedInput;
+    }
+
+    const int result = _ReadHeaderFields({header, length}, kind);
+    if (result != kProcessOk) return result;
+    if (m_box.type == FourCC("moof")) m_hasMoofInSegment = true;
+    return _FillBoxData(in, length);
+}
+
+int CDashMp4Parser::_ReadHeaderFields(ByteSpan header, segment_type_t kind)
+{
+    BoxReader r(header);
+    const uint32_t sizeField = r.U32();
+    const uint32_t type = r.FourCC();
+    PARSER_LOG("box %c%c%c%c, size %u", FOURCC_CHARS(type), sizeField);
+    const uint64_t size = sizeField == kLargeSizeMarker ? r.U64() : sizeField;
+    if (type == kFillerType || size < header.size() || (type != kMdat && size > kMaxHeldSize)) return _RefuseHeader();
+
+    // Samples that no 'moof' lists cannot be told apart.
+    if (type == kMdat && kind == segment_type_t::Media && !m_hasMoofInSegment) {
+        PARSER_LOG("mdat without moof in a media segment");
         return kProcessInvalidBox;
     }
-    m_box = {size, type, headerLength, BoxState::Collecting};
+    m_box = {size, type, header.size(), BoxState::Collecting};
     return kProcessOk;
 }
 
-int CDashMp4Parser::_CollectBox(Dashcommon::IArrayBuffer& in, segment_type_t kind)
+int CDashMp4Parser::_RefuseHeader() const
+{
+    PARSER_LOG("invalid iso box ,cannot be parsed");
+    return kProcessInvalidBox;
+}
+
+int CDashMp4Parser::_CollectBox(Dashcommon::ByteRing& in, segment_type_t kind)
 {
     if (m_listener) m_listener->OnBoxStart(this, m_box.type);
     if (m_box.type != kMdat) {
@@ -145,10 +173,15 @@ int CDashMp4Parser::_CollectBox(Dashcommon::IArrayBuffer& in, segment_type_t kin
     return kProcessOk;
 }
 
-// A box whose reader failed is offered and passed on all the same.
+// A box that declares more than it holds is dropped; one whose reader failed otherwise is offered and passed on all the
+// same.
 int CDashMp4Parser::_ProcessCompleteBox(const void* adaptationSet, const std::string& indexRange)
 {
     const int result = _ReadCompleteBox(adaptationSet);
+    if (result == kProcessInvalidBox) {
+        Restart();
+        return result;
+    }
     if (m_listener && !m_listener->OnBoxEnd(indexRange, this, m_box.type)) {
         Restart();
         return kProcessBoxHandled;
@@ -194,7 +227,7 @@ int CDashMp4Parser::_OutputBoxData(Dashcommon::IOutputBuffer& out, size_t& outLe
 }
 
 // The payload of an 'mdat', copied once: straight from ring to ring.
-int CDashMp4Parser::_TransferBoxData(Dashcommon::IArrayBuffer& in, Dashcommon::IOutputBuffer& out, size_t& outLen)
+int CDashMp4Parser::_TransferBoxData(Dashcommon::ByteRing& in, Dashcommon::IOutputBuffer& out, size_t& outLen)
 {
     while (m_box.handled < m_box.size) {
         const uint64_t available = in.Size();

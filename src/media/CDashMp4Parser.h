@@ -13,6 +13,7 @@
 #include "media/Pssh.h"
 #include "media/Segment.h"
 #include "mpd/model/MpdSegmentInfo.h"
+#include "util/DashLinearBuffer.h"
 
 namespace dashengine {
 
@@ -32,8 +33,15 @@ public:
     void SetHelperEvent(IDashBasicHelperEvent* helper) { m_helperEvent = helper; }
     void SetDataType(uint32_t handlerType) { m_dataType = handlerType; }
 
+    // The next input byte is the first of a segment.
+    void StartSegment()
+    {
+        m_inputPos = 0;
+        m_hasMoofInSegment = false;
+    }
+    bool HasMoofInSegment() const { return m_hasMoofInSegment; }
+
     // Where in its segment the next input byte lies.
-    void SetPos(uint64_t position) { m_inputPos = position; }
     uint64_t GetPos() const { return m_inputPos; }
 
     // The segment's start on the MPD timeline, and how far the media's own timeline is ahead of that one.
@@ -45,7 +53,7 @@ public:
 
     // Walks until input or room runs out, a box fails, a 'moof' has been read or the listener has taken a box; the
     // last two answer kProcessBoxHandled. Adds the bytes it writes to outLen.
-    int TransferBlock(const void* adaptationSet, const std::string& indexRange, Dashcommon::IArrayBuffer& in,
+    int TransferBlock(const void* adaptationSet, const std::string& indexRange, Dashcommon::ByteRing& in,
                       Dashcommon::IOutputBuffer& out, size_t& outLen, segment_type_t kind);
 
     // The way in without rings: collects the pieces of a 'moov' or 'moof', and reads it once it is whole.
@@ -64,6 +72,9 @@ public:
     std::vector<_SegmentEntry>& SegmentEntries() { return m_segmentEntries; }
     const TrackIndexes& IndexesOf(StreamType type) const { return m_indexes[type]; }
 
+    // The last 'moof' lists samples with bytes, which an 'mdat' must bring.
+    bool LastMoofListsBytes() const;
+
     // Appends the references of a 'sidx' to `out` and to its track's segment entry. 0 or -1.
     int ReadSidx(const std::string& indexRange, ByteSpan box, bool isIndexSegment, std::vector<SubSegment>& out);
     void ClearSegmentEntries();
@@ -81,13 +92,15 @@ private:
     static constexpr uint64_t kMaxSampleAllowance = 1 << 17;
 
     // CDashMp4Parser.cpp: the top-level walk.
-    int _FillBoxData(Dashcommon::IArrayBuffer& in, size_t size);
-    int _ParseBoxHeader(Dashcommon::IArrayBuffer& in);
-    int _CollectBox(Dashcommon::IArrayBuffer& in, segment_type_t kind);
+    int _FillBoxData(Dashcommon::ByteRing& in, size_t size);
+    int _ParseBoxHeader(Dashcommon::ByteRing& in, segment_type_t kind);
+    int _ReadHeaderFields(ByteSpan header, segment_type_t kind);
+    int _RefuseHeader() const;
+    int _CollectBox(Dashcommon::ByteRing& in, segment_type_t kind);
     int _ProcessCompleteBox(const void* adaptationSet, const std::string& indexRange);
     int _ReadCompleteBox(const void* adaptationSet);
     int _OutputBoxData(Dashcommon::IOutputBuffer& out, size_t& outLen);
-    int _TransferBoxData(Dashcommon::IArrayBuffer& in, Dashcommon::IOutputBuffer& out, size_t& outLen);
+    int _TransferBoxData(Dashcommon::ByteRing& in, Dashcommon::IOutputBuffer& out, size_t& outLen);
     void _FinishBox(const std::string& indexRange);
 
     // CDashMp4ParserMovie.cpp: the walk inside a held box, and the 'moov'. A reader's BoxReader ends with its box and
@@ -97,6 +110,7 @@ private:
     int _SkipBox(const BoxReader& r) const;
     int _ProcessBox(const _SMp4Box& box, BoxReader& cursor, EMp4Type family);
     int _Underflow(const char* reader, const BoxReader& r) const;
+    int _Overrun(const char* reader, const BoxReader& r) const;
     int _ProcessMoovBox();
     bool _EnterMoovContainer(uint32_t type);
     int _ReadMoovChild(uint32_t type, BoxReader& r);
@@ -121,6 +135,8 @@ private:
     int _ReadTrun(BoxReader& r);
     void _AddSamples(_SFragment& fragment, uint32_t flags, uint32_t count, BoxReader& r);
     int _ReadSaio(BoxReader& r);
+    int _ReadSaiz(BoxReader& r);
+    int _ReadSenc(BoxReader& r);
 
     // CDashMp4ParserMessages.cpp: boxes whose contents go elsewhere than to the output.
     int _ProcessEmsgBox(const void* adaptationSet);
@@ -154,6 +170,7 @@ private:
     Bytes m_boxData;     // as much of m_box as has arrived; of an 'mdat' only the header
     uint64_t m_pos = 0;  // where in the segment m_box begins
     uint64_t m_inputPos = 0;
+    bool m_hasMoofInSegment = false;
     int64_t m_mediaSegmentStartTime = 0;  // us
     int64_t m_mediaTimeOffsetUs = 0;
     Dashcommon::emsg_info_t m_emsgInfo;
@@ -168,6 +185,7 @@ private:
     uint32_t m_orgSubtitleTrackId = kNoTrackId;
 
     moof_info_t m_moofInfo;
+    uint64_t m_moofCount = 0;  // 'moof' boxes walked, so that each fragment knows whether the last one named it
     uint32_t m_fragmentSequence = 0;
     int m_curTrackIndex = kNoIndex;
     int m_curFragmentIndex = kNoIndex;

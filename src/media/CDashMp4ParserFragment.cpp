@@ -1,4 +1,6 @@
 // The readers of a 'moof': its sample tables, and the positions of the offsets that must follow when it grows.
+#include <algorithm>
+
 #include "media/CDashMp4Parser.h"
 #include "media/MediaLog.h"
 #include "util/DashDatetime.h"
@@ -21,7 +23,11 @@ constexpr uint32_t kTrunFlags = 0x000400;
 constexpr uint32_t kTrunCompositionOffset = 0x000800;
 constexpr uint32_t kTrunSampleFields = kTrunDuration | kTrunSize | kTrunFlags | kTrunCompositionOffset;
 
-constexpr uint32_t kSaioAuxInfoType = 0x000001;
+constexpr uint32_t kAuxInfoType = 0x000001;  // of 'saio' and 'saiz'
+constexpr uint32_t kSencOverridesTrack = 0x000001;
+constexpr uint32_t kSencSubsamples = 0x000002;
+constexpr size_t kSencOverrideSize = 20;  // algorithm, vector length and key id
+constexpr size_t kSubsampleSize = 6;
 
 constexpr uint32_t kSampleDependsOnOthers = 0x01000000;
 constexpr uint32_t kSampleIsNonSync = 0x00010000;
@@ -64,7 +70,7 @@ int CDashMp4Parser::_ProcessMoofBox()
     m_baseDataOffset = m_pos;
     for (StreamType type : {StreamType::Video, StreamType::Audio})
         m_indexes[type].track = m_indexes[type].fragment = kNoIndex;
-    for (_SFragment& fragment : m_fragments) fragment.samples.reset();
+    ++m_moofCount;
 
     const int result = _WalkHeldBox(EMp4Type::Moof);
     if (IsCencMode()) {
@@ -96,9 +102,20 @@ int CDashMp4Parser::_ReadMoofChild(uint32_t type, BoxReader& r)
         return _ReadTrun(r);
     case FourCC("saio"):
         return _ReadSaio(r);
+    case FourCC("saiz"):
+        return _ReadSaiz(r);
+    case FourCC("senc"):
+        return _ReadSenc(r);
     default:
         return _SkipBox(r);
     }
+}
+
+bool CDashMp4Parser::LastMoofListsBytes() const
+{
+    return std::any_of(m_fragments.begin(), m_fragments.end(), [this](const _SFragment& fragment) {
+        return fragment.moof == m_moofCount && fragment.samples.totalBytes > 0;
+    });
 }
 
 int CDashMp4Parser::_ReadMfhd(BoxReader& r)
@@ -137,7 +154,7 @@ int CDashMp4Parser::_ReadTfhd(BoxReader& r)
                          OptionalField(r, flags, kTfhdDuration, fragment.trackDefaults.duration),
                          OptionalField(r, flags, kTfhdSize, fragment.trackDefaults.size),
                          OptionalField(r, flags, kTfhdFlags, fragment.trackDefaults.flags)};
-    if (!r.Ok()) return _Underflow("readTFHD", r);
+    if (!r.Ok()) return _Overrun("readTFHD", r);
 
     // The processor moves the description that the fragments use to the first place.
     if (flags & kTfhdDescriptionIndex) PatchField(m_boxData, descriptionIndexPosition, sizeof(uint32_t), 1);
@@ -147,6 +164,7 @@ int CDashMp4Parser::_ReadTfhd(BoxReader& r)
     fragment.streamType = m_curStreamType;
     fragment.samples.reset();
     fragment.trunCount = 0;
+    fragment.moof = m_moofCount;
     if (m_listener)
         m_listener->SetSampleDescIndex(static_cast<int>(fragment.defaults.descriptionIndex), m_curStreamType);
     return kProcessOk;
@@ -203,7 +221,10 @@ int CDashMp4Parser::_ReadTrun(BoxReader& r)
     const uint32_t count = r.U32();
     const size_t dataOffsetPosition = r.Position();
     const auto dataOffset = static_cast<int32_t>(OptionalField(r, flags, kTrunDataOffset, 0));
-    if (!r.Ok()) return _Underflow("readTRUN", r);
+    BoxReader samples(r);
+    OptionalField(samples, flags, kTrunFirstSampleFlags, 0);
+    if (!samples.CanRead(count, sizeof(uint32_t) * __builtin_popcount(flags & kTrunSampleFields)))
+        return _Overrun("readTRUN", samples);
 
     // Also for a track whose samples are not listed: the demuxer may know it. A negative offset points before the
     // 'moof', where nothing moves.
@@ -232,7 +253,6 @@ void CDashMp4Parser::_AddSamples(_SFragment& fragment, uint32_t flags, uint32_t 
 
     const SampleDefaults& defaults = fragment.defaults;
     const uint32_t firstSampleFlags = OptionalField(r, flags, kTrunFirstSampleFlags, defaults.flags);
-    if (!r.CanRead(count, sizeof(uint32_t) * __builtin_popcount(flags & kTrunSampleFields))) return r.Fail();
     if (count > m_sampleAllowance) {
         PARSER_LOG("readTRUN, too many samples to list, %u", count);
         return;
@@ -255,13 +275,47 @@ void CDashMp4Parser::_AddSamples(_SFragment& fragment, uint32_t flags, uint32_t 
 int CDashMp4Parser::_ReadSaio(BoxReader& r)
 {
     const auto [version, flags] = r.FullBoxHeader();
-    if (flags & kSaioAuxInfoType) r.Skip(2 * sizeof(uint32_t));  // the type and its parameter
+    if (flags & kAuxInfoType) r.Skip(2 * sizeof(uint32_t));  // the type and its parameter
     const uint32_t count = r.U32();
     const size_t width = version == 0 ? sizeof(uint32_t) : sizeof(uint64_t);
-    if (!r.CanRead(count, width)) return _Underflow("readTRUN", r);
+    if (!r.CanRead(count, width)) return _Overrun("readTRUN", r);
 
     if (!m_trafFollowsData) m_saioOffsetPos.push_back({r.Position(), count, width});
     return kProcessOk;
+}
+
+// Only checked: the decryptor reads it, and must not read beyond it.
+int CDashMp4Parser::_ReadSaiz(BoxReader& r)
+{
+    const uint32_t flags = r.FullBoxHeader().flags;
+    if (flags & kAuxInfoType) r.Skip(2 * sizeof(uint32_t));
+    const uint8_t defaultSize = r.U8();
+    const uint32_t count = r.U32();
+    if (defaultSize == 0 && !r.CanRead(count)) return _Overrun("readSAIZ", r);
+    return _SkipBox(r);
+}
+
+// Only checked, as far as the vector length is known: the track's, unless the box gives its own.
+int CDashMp4Parser::_ReadSenc(BoxReader& r)
+{
+    const uint32_t flags = r.FullBoxHeader().flags;
+    const _STrackInfo* track = ElementAt(m_tracks, m_curTrackIndex);
+    std::optional<uint8_t> ivSize = track ? track->perSampleIvSize : std::nullopt;
+    if (flags & kSencOverridesTrack) {
+        const ByteSpan override = r.Bytes(kSencOverrideSize);
+        if (r.Ok()) ivSize = override.begin()[3];
+    }
+    const uint32_t count = r.U32();
+    if (!ivSize) {
+        if (!r.CanRead(count, (flags & kSencSubsamples) ? sizeof(uint16_t) : 0)) return _Overrun("readSENC", r);
+        return _SkipBox(r);
+    }
+    if (!(flags & kSencSubsamples) && !r.CanRead(count, *ivSize)) return _Overrun("readSENC", r);
+    for (uint32_t i = 0; (flags & kSencSubsamples) && i < count && r.Ok(); ++i) {
+        r.Skip(*ivSize);
+        r.Skip(uint64_t{r.U16()} * kSubsampleSize);
+    }
+    return r.Ok() ? kProcessOk : _Overrun("readSENC", r);
 }
 
 }  // namespace dashengine

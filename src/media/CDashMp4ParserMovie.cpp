@@ -1,6 +1,7 @@
 // The walk through the boxes inside a held 'moov' or 'moof', and the readers of the 'moov'.
 #include "media/CDashMp4Parser.h"
 #include "media/MediaLog.h"
+#include "media/SampleDescriptions.h"
 
 namespace dashengine {
 namespace {
@@ -50,23 +51,23 @@ int CDashMp4Parser::_ReadBox(_SMp4Box& box, BoxReader& cursor) const
         if (lacking) PARSER_LOG("readBox, buffer %s, %zu", text, cursor.Remaining());
         return lacking;
     };
-    if (lacks(kBoxHeaderSize, "underflow")) return kProcessFail;
+    if (lacks(kBoxHeaderSize, "underflow")) return kProcessInvalidBox;
     const uint32_t sizeField = cursor.U32();
     box.type = cursor.FourCC();
     box.size = sizeField;
     box.handled = BoxHeaderLength(sizeField, box.type);
 
     if (sizeField == kLargeSizeMarker) {
-        if (lacks(kLargeSizeLength, "< 8")) return kProcessFail;
+        if (lacks(kLargeSizeLength, "< 8")) return kProcessInvalidBox;
         box.size = cursor.U64();
     }
     if (box.type == FourCC("uuid")) {
-        if (lacks(kExtendedTypeLength, "< 16")) return kProcessFail;
+        if (lacks(kExtendedTypeLength, "< 16")) return kProcessInvalidBox;
         cursor.Skip(kExtendedTypeLength);
     }
     if (box.size >= box.handled) return kProcessOk;
     PARSER_LOG("readBox, box read fail");
-    return kProcessFail;
+    return kProcessInvalidBox;
 }
 
 int CDashMp4Parser::_ProcessBox(const _SMp4Box& box, BoxReader& cursor, EMp4Type family)
@@ -76,15 +77,15 @@ int CDashMp4Parser::_ProcessBox(const _SMp4Box& box, BoxReader& cursor, EMp4Type
 
     const size_t payloadPosition = cursor.Position();
     cursor.Skip(box.size - box.handled);
-    BoxReader r(m_boxData.data(), cursor.Ok() ? cursor.Position() : m_boxData.size());
+    if (!cursor.Ok()) return _Overrun("Error! skipBox", BoxReader(BytesAfter(m_boxData, payloadPosition)));
+    BoxReader r(m_boxData.data(), cursor.Position());
     r.Skip(payloadPosition);
-    if (!cursor.Ok()) r.Fail();
 
     if (box.type != FourCC("pssh")) {
         if (inMoov) return _ReadMoovChild(box.type, r);
-        // The boxes after an unreadable one may hold offsets, which must follow when the 'moof' grows.
+        // The boxes after one too short for its fields may hold offsets, which must follow when the 'moof' grows.
         const int result = _ReadMoofChild(box.type, r);
-        return cursor.Ok() ? kProcessOk : result;
+        return result == kProcessInvalidBox ? result : kProcessOk;
     }
 
     if (r.Ok()) {
@@ -105,6 +106,14 @@ int CDashMp4Parser::_Underflow(const char* reader, const BoxReader& r) const
 {
     PARSER_LOG("%s, buffer underflow, %zu", reader, r.Size() - r.Position());
     return kProcessFail;
+}
+
+// Content that a box declares and does not hold: a child, or entries that its count or flags promise. The stream is
+// damaged, and what the box says cannot be rewritten safely.
+int CDashMp4Parser::_Overrun(const char* reader, const BoxReader& r) const
+{
+    _Underflow(reader, r);
+    return kProcessInvalidBox;
 }
 
 int CDashMp4Parser::_ProcessMoovBox()
@@ -231,13 +240,17 @@ int CDashMp4Parser::_ReadHdlr(BoxReader& r)
     return kProcessOk;
 }
 
-// A bad 'stsd' leaves its track without entries, but does not end the walk.
 int CDashMp4Parser::_ReadStsd(BoxReader& r)
 {
     r.FullBoxHeader();
     const uint32_t entryCount = r.U32();
-    if (_SkipBox(r) == kProcessOk && !m_moovInfo.traks.empty())
-        m_moovInfo.traks.back() = {r.Position(), r.Remaining(), entryCount};
+    const size_t entriesPosition = r.Position();
+    const ByteSpan entries = BoxReader(r).Rest();
+    for (uint32_t i = 0; i < entryCount && r.Ok(); ++i) NextBox(r);
+    if (!r.Ok()) return _Overrun("readSTSD", r);
+
+    if (!m_moovInfo.traks.empty()) m_moovInfo.traks.back() = {entriesPosition, entries.size(), entryCount};
+    if (_STrackInfo* track = _TrackBeingRead()) track->perSampleIvSize = PerSampleIvSize(entries, entryCount);
     return kProcessOk;
 }
 

@@ -14,7 +14,7 @@ bool IsIndexRequest(const Segment_t& segment)
     return segment.segmentType == segment_type_t::Index || segment.segmentType == segment_type_t::IndexWithoutRange;
 }
 
-size_t SizeOf(const Dashcommon::IArrayBuffer* in)
+size_t SizeOf(const Dashcommon::ByteRing* in)
 {
     return in ? in->Size() : 0;
 }
@@ -60,27 +60,24 @@ bool CDashMp4Processor::HasPendingOutput() const
     return !m_inputControl.moofData.empty() || m_parser.HasPendingOutput();
 }
 
-int CDashMp4Processor::MP4Process(Segment_t* segment, Dashcommon::IArrayBuffer* in, Dashcommon::IOutputBuffer* out)
+bool CDashMp4Processor::AwaitsBytes() const
+{
+    const bool lacksMoof = m_lastSegment && m_lastSegment->kind == segment_type_t::Media && m_parser.GetPos() > 0 &&
+                           !m_parser.HasMoofInSegment();
+    return IsInsideBox() || m_inputControl.awaitsMdat || lacksMoof;
+}
+
+int CDashMp4Processor::MP4Process(Segment_t* segment, Dashcommon::ByteRing* in, Dashcommon::IOutputBuffer* out)
 {
     if (!segment) {
         PROCESSOR_LOG("Debug error,the segment is null");
         return kProcessNoSegment;
     }
     m_parser.SetHelperEvent(m_host->GetDashHelper());
-
-    // A pass ends at every 'moof'. One pass per call would be too slow for chunks of a single frame.
-    bool hasSampleTable = false;
-    int result = kProcessOk;
-    do {
-        result = _ProcessMp4(*segment, in, *out);
-        hasSampleTable |= result == kProcessSampleTableReady;
-    } while (result >= kProcessOk && in && m_inputControl.moofData.empty() && !IsIndexRequest(*segment));
-
-    if (m_bStreamInvalid) return kProcessInvalidBox;
-    return hasSampleTable ? kProcessSampleTableReady : result;
+    return _ProcessMp4(*segment, in, *out);
 }
 
-int CDashMp4Processor::_ProcessMp4(Segment_t& segment, Dashcommon::IArrayBuffer* in, Dashcommon::IOutputBuffer& out)
+int CDashMp4Processor::_ProcessMp4(Segment_t& segment, Dashcommon::ByteRing* in, Dashcommon::IOutputBuffer& out)
 {
     _PreparePass(segment);
 
@@ -139,7 +136,7 @@ void CDashMp4Processor::_BeginSegment(const Segment_t& segment, bool isNewUrl)
     // The unfinished box would swallow the start of this segment.
     m_bStreamInvalid |= IsInsideBox();
 
-    m_parser.SetPos(0);
+    m_parser.StartSegment();
     m_parser.SetMediaSegmentStartTime(segment.mediaTimeStartUs, segment.mediaTimeOffsetUs);
     if (isNewUrl) {
         m_bPeriodChanged = segment.isPeriodChange;
@@ -152,7 +149,7 @@ void CDashMp4Processor::_BeginSegment(const Segment_t& segment, bool isNewUrl)
 }
 
 // Until the walk can go no further, or has left tasks to be run.
-int CDashMp4Processor::_WriteAndWalk(Dashcommon::IArrayBuffer& in, Dashcommon::IOutputBuffer& out, size_t& written)
+int CDashMp4Processor::_WriteAndWalk(Dashcommon::ByteRing& in, Dashcommon::IOutputBuffer& out, size_t& written)
 {
     while (m_taskList.empty() && !m_bStreamInvalid) {
         int result = _WriteMoovBoxIfNeeded(out, written);
@@ -295,9 +292,7 @@ bool CDashMp4Processor::_HandleMoof()
     m_taskList.push_back(MT_GET_SAMPLE_INFO);
     PROCESSOR_LOG("push task: MT_GET_SAMPLE_INFO");
     m_inputControl.bTimesyncOk = true;
-    const std::vector<_SFragment>& fragments = m_parser.Fragments();
-    m_inputControl.awaitsMdat = std::any_of(fragments.begin(), fragments.end(),
-                                            [](const _SFragment& fragment) { return fragment.samples.totalBytes > 0; });
+    m_inputControl.awaitsMdat = m_parser.LastMoofListsBytes();
     return !followsInitialization;
 }
 

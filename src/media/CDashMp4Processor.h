@@ -24,22 +24,23 @@ public:
     CDashMp4Processor(const CDashMp4Processor&) = delete;
     CDashMp4Processor& operator=(const CDashMp4Processor&) = delete;
 
-    // Moves as much as it can from the input ring to the output buffer, and answers a processing result:
-    //     2   at least one 'moof' was read; GetSampleEntryInfo has the last one's table. After the first 'moof' that
-    //         follows initialisation data the call stops, with nothing of that fragment written, so that SetFragTime
-    //         can come first. After any other it goes on, and 2 stands in for the -10 or -11 that ended the call: call
-    //         again to learn which.
+    // Moves what it can from the input ring to the output buffer, up to the end of the next 'moof', and answers a
+    // processing result:
+    //     2   a 'moof' was read, and GetSampleEntryInfo has its table. Of the first 'moof' that follows initialisation
+    //         data nothing is written yet, so that SetFragTime can come first. Call again for what follows.
     //   0, 7  an index request's 'sidx' went to AddSubsegmentData; the bytes after it are still in the ring.
     //   -10   more input is needed. The ring is empty: the start of an unfinished box waits in the processor, so the
     //         ring's size sets no limit on a box's.
     //   -11   the output buffer or its ring of records is full. A buffer too small for a box is grown here.
     //   -1    a box could not be read and is passed on or dropped as it is. The stream goes on with the next call.
-    //   -110  the stream cannot go on (an impossible box, one above 16 MiB, an index request's bad 'sidx', a new
-    //         segment while the last stands inside a box). It is repeated until ResetStream.
+    //   -110  the stream cannot go on (an impossible box, one above 16 MiB, a 'moov' or 'moof' that declares more than
+    //         it holds, a media segment whose samples no 'moof' lists, an index request's bad 'sidx', a new segment
+    //         while the last stands inside a box). Nothing of the offending box is written; a refused header stays in
+    //         the ring. It is repeated until ResetStream.
     //   -13   no segment.
     // `segment` is the request that the ring's bytes belong to. Keep it unchanged, and keep calling with it even with
     // an empty ring, until HasPendingOutput() is false. Another URL with isRetry set continues the same segment.
-    int MP4Process(Segment_t* segment, Dashcommon::IArrayBuffer* in, Dashcommon::IOutputBuffer* out);
+    int MP4Process(Segment_t* segment, Dashcommon::ByteRing* in, Dashcommon::IOutputBuffer* out);
 
     // Bytes are held that MP4Process can write without further input. Initialisation data that still waits for its
     // first 'moof' does not count.
@@ -48,8 +49,9 @@ public:
     // A box has begun and some of its bytes have not been taken from the ring.
     bool IsInsideBox() const { return m_parser.IsInsideBox(); }
 
-    // That, or a 'moof' lacks its 'mdat'. With the download complete and the ring empty, the segment was cut short.
-    bool AwaitsBytes() const { return IsInsideBox() || m_inputControl.awaitsMdat; }
+    // That, or a 'moof' lacks its 'mdat', or a media segment has yielded no 'moof'. With the download complete and the
+    // ring empty, the segment was cut short or is none.
+    bool AwaitsBytes() const;
 
     // How many bytes of the last segment given to MP4Process have been taken from the ring. It counts from the same
     // byte as SampleEntry::offsets: the first of the segment's range.
@@ -144,11 +146,11 @@ private:
     };
 
     // CDashMp4Processor.cpp: a pass, and what becomes of each box.
-    int _ProcessMp4(Segment_t& segment, Dashcommon::IArrayBuffer* in, Dashcommon::IOutputBuffer& out);
+    int _ProcessMp4(Segment_t& segment, Dashcommon::ByteRing* in, Dashcommon::IOutputBuffer& out);
     void _PreparePass(Segment_t& segment);
     void _TrackSegment(const Segment_t& segment);
     void _BeginSegment(const Segment_t& segment, bool isNewUrl);
-    int _WriteAndWalk(Dashcommon::IArrayBuffer& in, Dashcommon::IOutputBuffer& out, size_t& written);
+    int _WriteAndWalk(Dashcommon::ByteRing& in, Dashcommon::IOutputBuffer& out, size_t& written);
     int _CountOutput(size_t written);
     int _WritePendingOutput(Dashcommon::IOutputBuffer& out, Bytes& bytes, size_t& written);
     int _WriteMoovBoxIfNeeded(Dashcommon::IOutputBuffer& out, size_t& written);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "media/SampleEntry.h"
@@ -28,6 +29,7 @@ struct _STrackInfo {
     uint32_t timescale = 0;
     uint32_t handlerType = 0;
     uint64_t duration = 0;
+    std::optional<uint8_t> perSampleIvSize;  // of a protected track
 };
 
 struct SampleDefaults {
@@ -67,6 +69,7 @@ struct _SFragment {
     SampleEntry samples;
     int trackIndex = kNoIndex;
     int trunCount = 0;
+    uint64_t moof = 0;  // the 'moof' of its last 'traf', counted by the parser
     StreamType streamType = StreamType::Unsupported;
 };
 

@@ -107,6 +107,22 @@ ByteSpan FindVideoTencBox(ByteSpan entries)
     return FindChild(FindChild(sinf, FourCC("schi")), FourCC("tenc"));
 }
 
+std::optional<uint8_t> PerSampleIvSize(ByteSpan entries, uint32_t count)
+{
+    for (const ByteSpan entry : ListSampleEntries(entries, count)) {
+        const uint32_t type = BoxType(entry);
+        if (type != FourCC("encv") && type != FourCC("enca")) continue;
+        const size_t childrenOffset = type == FourCC("encv") ? kVideoChildrenOffset : kAudioChildrenOffset;
+        const ByteSpan sinf = FindBox(BytesAfter(entry, childrenOffset), {FourCC("sinf")});
+        BoxReader tenc = PayloadReader(FindChild(FindChild(sinf, FourCC("schi")), FourCC("tenc")));
+        tenc.FullBoxHeader();
+        tenc.Skip(3);  // reserved, the pattern and whether samples are protected
+        const uint8_t size = tenc.U8();
+        if (tenc.Ok()) return size;
+    }
+    return std::nullopt;
+}
+
 audio_prop_info_t ReadAudioSampleEntry(ByteSpan entries)
 {
     BoxReader list(entries);

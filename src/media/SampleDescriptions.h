@@ -2,6 +2,7 @@
 // `entries` is always all that follows the entry count.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "media/Box.h"
@@ -17,6 +18,10 @@ int _CalibrationDescIndex(const std::vector<ByteSpan>& entries, int index, uint3
 // The whole box from the first video entry, or an empty span.
 ByteSpan FindVideoDecoderConfig(ByteSpan entries);
 ByteSpan FindVideoTencBox(ByteSpan entries);
+
+// The length of the initialisation vector in front of each sample's encryption data, as the first protected entry of
+// the `count` gives it; nothing without one.
+std::optional<uint8_t> PerSampleIvSize(ByteSpan entries, uint32_t count);
 
 struct audio_prop_info_t {
     uint32_t timescale = 0;

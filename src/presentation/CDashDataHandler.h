@@ -18,6 +18,7 @@
 #include "presentation/ISampleCallback.h"
 #include "util/DashArrayBuffer.h"
 #include "util/DashCodes.h"
+#include "util/DashLinearBuffer.h"
 #include "util/DashMutex.h"
 #include "util/DashSimpleHeartBeatTimer.h"
 #include "util/DashTypes.h"
@@ -241,7 +242,7 @@ public:
     // The MP4 processors, whose operations of the same names say more. All of these are [processors].
 
     // MP4Process of the processor of the segment's streamType.
-    int DataHandleProcess(Segment_t* segment, Dashcommon::IArrayBuffer* input, Dashcommon::IOutputBuffer* output);
+    int DataHandleProcess(Segment_t* segment, Dashcommon::ByteRing* input, Dashcommon::IOutputBuffer* output);
     bool AwaitsBytes(StreamType type) const;
     bool HasPendingOutput(StreamType type) const;
     uint64_t GetSegmentPosition(StreamType type) const;

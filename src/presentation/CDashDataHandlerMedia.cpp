@@ -22,7 +22,7 @@ struct StartTimes {
 
 }  // namespace
 
-int CDashDataHandler::DataHandleProcess(Segment_t* segment, Dashcommon::IArrayBuffer* input,
+int CDashDataHandler::DataHandleProcess(Segment_t* segment, Dashcommon::ByteRing* input,
                                         Dashcommon::IOutputBuffer* output)
 {
     if (!segment) return kProcessNoSegment;

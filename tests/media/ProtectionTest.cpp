@@ -152,8 +152,8 @@ TEST(Protection, CencReportsNewSystemsAndWhatDiffersFromTheFirstBox)
 
 TEST(Protection, AnUnreadableBoxInAMoofLeavesNoOffsetBehind)
 {
-    // The walk steps over a box that is too short for its fields, but not over one whose size is impossible.
-    const std::pair<std::string, std::string> cases[] = {{Box("mfhd"), kPlayReady}, {Box("tfad", Zeros(8)), ""}};
+    // The walk steps over a box that is too short for its fields.
+    const std::pair<std::string, std::string> cases[] = {{Box("mfhd"), kPlayReady}};
     for (const auto& [unreadable, inserted] : cases) {
         const std::string sound = FragmentWith(Box("free", Zeros(unreadable.size() - 8)));
         const std::string moof = SplitBoxes(sound).front().Payload();

@@ -91,12 +91,8 @@ TEST(SampleTable, AMoofThatCannotBeListedStillPasses)
 {
     const std::pair<std::string, const char*> cases[] = {
         {Traf(9, 0, "", FullBox("trun", 0, 0, U32(1))), "ERROR cannot find track in the trex"},
-        {Traf(1, 0, "", FullBox("trun", 0, 0x200, U32(2) + U32(5))), "readTRUN, buffer underflow"},
         {Traf(1, 0, "", FullBox("trun", 0, 0, U32(0xFFFFFFFF))), "too many samples"},
-        {Traf(1, 0x8, "", ""), "readTFHD, buffer underflow"},
-        {U32(4) + "tfdt", "readBox, box read fail"},
-        {U32(100) + "free", "Error! skipBox, buffer underflow, 0"},
-        {"end", "readBox, buffer underflow, 3"},
+        {Traf(1, 0, "", FullBox("tfdt", 1, 0, U32(0))), "readTFDT, buffer underflow"},
     };
     MediaRig rig;
     rig.Init(InitSegment());
@@ -107,6 +103,84 @@ TEST(SampleTable, AMoofThatCannotBeListedStillPasses)
         EXPECT_TRUE(log.Contains(line)) << line;
         EXPECT_EQ(TableOf(rig, StreamType::Video).sampleCount, 0u) << line;
     }
+}
+
+// What such a box says cannot be rewritten or handed out: the stream fails, and nothing of the box comes out.
+TEST(DamagedBoxes, WhoseContentLiesBeyondThemEndTheStream)
+{
+    const std::string tenc = FullBox("tenc", 0, 0, Zeros(3) + U8(8) + Zeros(16));
+    const std::string encv = VideoSampleEntry("encv", Box("sinf", Box("frma", "avc1") + Box("schi", tenc)));
+    const std::string saiz = FullBox("saiz", 0, 0, U8(0) + U32(3) + Zeros(2));
+    const auto senc = [](uint32_t flags, const std::string& entries) {
+        return FullBox("senc", 0, flags, U32(2) + entries);
+    };
+    const std::string twoIvs = Zeros(16), subsamples = Zeros(8) + U16(1) + Zeros(6);
+    struct Case {
+        const char* name;
+        TrackSpec track = {};
+        std::string moovExtra = {};
+        std::string moofExtra = {};
+    };
+    const Case cases[] = {
+        {"TrakSmallerThanItsHeader", {}, U32(4) + "trak"},
+        {"StsdCountBeyondItsEntries", {"vide", {VideoSampleEntry(), U32(100) + "avc1"}}},
+        {"ChildBeyondItsParent", {}, U32(100) + "free"},
+        {"HeaderBeyondTheMoov", {}, "end"},
+        {"TrafSmallerThanItsHeader", {}, {}, U32(4) + "traf"},
+        {"TrunCountBeyondItsBox", {}, {}, FullBox("trun", 0, 0x200, U32(2) + U32(5))},
+        {"TfhdFlagsBeyondItsBox", {}, {}, Traf(1, 0x8, "", "")},
+        {"SaizCountBeyondItsBox", {}, {}, saiz},
+        {"SaioCountBeyondItsBox", {}, {}, FullBox("saio", 0, 0, U32(2) + U32(0))},
+        {"SencSubsamplesBeyondItsBox", {}, {}, senc(2, U16(0))},
+        {"SencVectorsBeyondItsBox", {"vide", {encv}}, {}, senc(0, Zeros(15))},
+        {"SencSubsampleEntriesBeyondItsBox", {"vide", {encv}}, {}, senc(2, subsamples + subsamples.substr(1))},
+    };
+    for (const Case& test : cases) {
+        MediaRig rig;
+        const std::string init = InitSegment(test.track, test.moovExtra);
+        rig.Next(segment_type_t::Initialization);
+        const int initResult = rig.Feed(init);
+        if (!test.moovExtra.empty() || test.track.sampleEntries.size() > 1) {
+            EXPECT_EQ(initResult, kProcessInvalidBox) << test.name;
+            EXPECT_EQ(rig.pulled, "") << test.name;
+            continue;
+        }
+        const std::string fragment = Fragment({{"sample"}, 0, 1, 1, test.moofExtra});
+        EXPECT_EQ(ExtractSamples(rig.Media(Fragment())), ExtractSamples(init + Fragment())) << test.name;
+        rig.Next(segment_type_t::Media);
+        EXPECT_EQ(rig.Feed(fragment + Fragment()), kProcessInvalidBox) << test.name;
+        EXPECT_EQ(rig.Feed(Fragment()), kProcessInvalidBox) << test.name;
+        EXPECT_EQ(BoxTypes(rig.pulled), "ftyp moov uuid moof mdat") << test.name;
+    }
+
+    // Each is sound when the box holds what it declares.
+    MediaRig rig;
+    rig.Init(InitSegment({"vide", {encv}}));
+    rig.Media(Fragment());
+    const std::string soundSaiz = FullBox("saiz", 0, 0, U8(0) + U32(3) + Zeros(3));
+    for (const std::string& box : {soundSaiz, senc(2, subsamples + subsamples), senc(0, twoIvs)})
+        EXPECT_EQ(rig.Media(Fragment({{"s"}, 0, 1, 1, box})), Fragment({{"s"}, 0, 1, 1, box}));
+}
+
+TEST(DamagedBoxes, AMediaSegmentWithoutMoofEndsTheStreamBeforeItsSamples)
+{
+    MediaRig rig;
+    rig.Init(InitSegment());
+    rig.Media(Fragment());
+    const size_t before = rig.pulled.size();
+    rig.Next(segment_type_t::Media);
+    EXPECT_EQ(rig.Feed(Box("styp") + Box("mdat", "sample")), kProcessInvalidBox);
+    EXPECT_EQ(rig.pulled.size(), before);
+    EXPECT_EQ(rig.input.GetString(), Box("mdat", "sample")) << "the refused header is still in the ring";
+
+    // One that ends without either can only be told at its end.
+    MediaRig other;
+    other.Init(InitSegment());
+    other.Next(segment_type_t::Media);
+    other.Feed(Box("styp") + Box("free"));
+    EXPECT_TRUE(other.processor.AwaitsBytes());
+    other.Media(Fragment());
+    EXPECT_FALSE(other.processor.AwaitsBytes());
 }
 
 TEST(SampleTable, ListsNoMoreSamplesThanBytesHaveCome)
@@ -140,7 +214,7 @@ TEST(Parser, ReadsABoxHandedToItInPiecesAndRefusesARepeatedTrack)
     const _SMp4Box box{moov.size(), FourCC("moov")};
     EXPECT_EQ(parser._ProcessBoxData(box, ByteSpan(moov.data(), 50)), kProcessOk);
     EXPECT_EQ(parser._ProcessBoxData(box, BytesAfter(ByteSpan(moov), 50)), kProcessFail);
-    EXPECT_THAT(parser.Tracks(), ElementsAre(FieldsAre(1, 1000, FourCC("vide"), 0)));
+    EXPECT_THAT(parser.Tracks(), ElementsAre(FieldsAre(1, 1000, FourCC("vide"), 0, std::nullopt)));
 }
 
 TEST(SegmentIndex, CountsFromTheEndOfTheIndexRange)

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(, RealMedia,
                                          RealCase{"AudioChunks", StreamType::Audio, 4}),
                          [](const auto& test) { return test.param.name; });
 
-TEST(Stream, StopsAtTheFirstMoofAndThenTakesAllItCan)
+TEST(Stream, EachCallStopsAtAMoof)
 {
     MediaRig rig;
     EXPECT_EQ(rig.Init(InitSegment()), "");
@@ -64,9 +64,13 @@ TEST(Stream, StopsAtTheFirstMoofAndThenTakesAllItCan)
     EXPECT_TRUE(rig.processor.HasPendingOutput());
 
     EXPECT_EQ(rig.Process(), kProcessSampleTableReady);
-    EXPECT_EQ(BoxTypes(rig.Pull()), "ftyp moov uuid moof mdat moof mdat moof mdat");
-    EXPECT_FALSE(rig.processor.HasPendingOutput());
+    EXPECT_EQ(BoxTypes(rig.Pull()), "ftyp moov uuid moof mdat");
+    EXPECT_EQ(rig.Process(), kProcessSampleTableReady);
+    EXPECT_EQ(BoxTypes(rig.Pull()), "moof mdat");
+    EXPECT_TRUE(rig.processor.HasPendingOutput());
     EXPECT_EQ(rig.Process(), kProcessNeedInput);
+    EXPECT_EQ(BoxTypes(rig.Pull()), "moof mdat");
+    EXPECT_FALSE(rig.processor.HasPendingOutput());
     EXPECT_EQ(rig.processor.MP4Process(nullptr, &rig.input, nullptr), kProcessNoSegment);
 }
 
@@ -116,8 +120,10 @@ TEST(Stream, AnImpossibleBoxEndsItButLosesNothingBefore)
         rig.Init(InitSegment());
         rig.Media(Fragment());
         rig.Next(kMedia);
-        EXPECT_EQ(rig.Process(Fragment() + header), kProcessInvalidBox) << header;
-        EXPECT_EQ(rig.Pull(), Fragment());
+        const size_t before = rig.pulled.size();
+        EXPECT_EQ(rig.Feed(Fragment() + header), kProcessInvalidBox) << header;
+        EXPECT_EQ(rig.pulled.substr(before), Fragment());
+        EXPECT_EQ(rig.input.GetString(), header) << "a refused header stays where it was";
         EXPECT_EQ(rig.Process(Fragment()), kProcessInvalidBox);
 
         rig.Seek();

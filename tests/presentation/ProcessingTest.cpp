@@ -1,7 +1,7 @@
 // The data handler with real MP4 processors behind it.
 #include "presentation/Presentation.h"
 #include "support/Mp4Builder.h"
-#include "util/DashStringBuffer.h"
+#include "util/DashLinearBuffer.h"
 
 namespace presentationtest {
 namespace {
@@ -17,7 +17,7 @@ protected:
     int Fetch(StreamType type, const std::string& bytes)
     {
         Select(type);
-        Dashcommon::StringBuffer input;
+        Dashcommon::ByteRing input(static_cast<unsigned>(bytes.size()) + 1);
         input.PushBack(bytes.data(), static_cast<unsigned>(bytes.size()));
         const int result = m_handler.DataHandleProcess(&m_segments[type], &input, m_output.GetOutputBuffer(type));
         Complete(type);
