@@ -64,6 +64,7 @@ public:
 
     // For the listener's OnBoxEnd.
     const Bytes& HeldBox() const { return m_boxData; }
+    Bytes& MutableHeldBox() { return m_boxData; }
     const moov_info_t& MoovInfo() const { return m_moovInfo; }
     const moof_info_t& MoofInfo() const { return m_moofInfo; }
 

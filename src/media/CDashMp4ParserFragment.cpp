@@ -156,8 +156,9 @@ int CDashMp4Parser::_ReadTfhd(BoxReader& r)
                          OptionalField(r, flags, kTfhdFlags, fragment.trackDefaults.flags)};
     if (!r.Ok()) return _Overrun("readTFHD", r);
 
-    // The processor moves the description that the fragments use to the first place.
-    if (flags & kTfhdDescriptionIndex) PatchField(m_boxData, descriptionIndexPosition, sizeof(uint32_t), 1);
+    // The processor reorders the descriptions, and then rewrites the field.
+    if (flags & kTfhdDescriptionIndex)
+        m_moofInfo.descriptionIndexes.push_back({descriptionIndexPosition, m_curStreamType});
 
     fragment.trackIndex = m_curTrackIndex;
     fragment.baseDataOffset = m_baseDataOffset;

@@ -289,6 +289,7 @@ bool CDashMp4Processor::_HandleMoof()
         m_inputControl.moofData = m_parser.HeldBox();
         m_inputControl.moofInfo = m_parser.MoofInfo();
     }
+    if (!followsInitialization) _RenumberDescriptions(m_parser.MutableHeldBox(), m_parser.MoofInfo());
     m_taskList.push_back(MT_GET_SAMPLE_INFO);
     PROCESSOR_LOG("push task: MT_GET_SAMPLE_INFO");
     m_inputControl.bTimesyncOk = true;

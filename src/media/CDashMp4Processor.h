@@ -138,7 +138,8 @@ private:
 
     // What the parser has reported of one type's track. A video stream may carry an audio track as well.
     struct TrackState {
-        int sampleDescIndex = 1;  // counted from 1
+        int sampleDescIndex = 1;        // counted from 1
+        uint32_t firstDescription = 1;  // the entry of the held initialisation data that now comes first
         uint32_t timescale = 0;
         int64_t baseMediaDecodeTime = kUnsetTime;
         int fragment = kNoIndex;  // the located tables, in the parser's lists
@@ -192,6 +193,8 @@ private:
     ByteSpan _SampleEntriesOf(StreamType type) const;
     void _ModifySampleDesc();
     void _ModifyTrackSampleDesc(StreamType type);
+    void _RenumberTrexDefault(StreamType type);
+    void _RenumberDescriptions(Bytes& moof, const moof_info_t& info) const;
     void _SetPrivFragTime();
 
     // CDashMp4ProcessorUuid.cpp

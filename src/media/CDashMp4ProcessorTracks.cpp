@@ -15,6 +15,14 @@ using Dashcommon::kUsPerSecond;
 
 constexpr PerType<const char*> kTrackNames{{"video", "audio", "subtitle"}};
 
+// Every fragment keeps its own description: an index that names one follows it to its new place, once `first` has
+// been moved to the front.
+uint32_t Renumbered(uint32_t index, uint32_t first)
+{
+    if (index == 0 || index > first) return index;
+    return index == first ? 1 : index + 1;
+}
+
 }  // namespace
 
 void CDashMp4Processor::SetSampleDescIndex(int index, StreamType type)
@@ -52,13 +60,17 @@ ByteSpan CDashMp4Processor::_SampleEntriesOf(StreamType type) const
 
 void CDashMp4Processor::_ModifySampleDesc()
 {
+    for (TrackState& track : m_tracks) track.firstDescription = 1;
     if (m_streamType != StreamType::Video && m_streamType != StreamType::Audio) return;
     if (!_TrakOf(m_streamType)) PROCESSOR_LOG("Abnormal m_%sTrackIndex value!!!!", kTrackNames[m_streamType]);
-    _ModifyTrackSampleDesc(StreamType::Video);
-    _ModifyTrackSampleDesc(StreamType::Audio);
+    for (StreamType type : {StreamType::Video, StreamType::Audio}) {
+        _ModifyTrackSampleDesc(type);
+        _RenumberTrexDefault(type);
+    }
+    _RenumberDescriptions(m_inputControl.moofData, m_inputControl.moofInfo);
 }
 
-// The decoder looks only at the first entry, so the one that the fragments use goes there. No size changes.
+// A decoder that looks only at the first entry finds there the one that the first fragment uses. No size changes.
 void CDashMp4Processor::_ModifyTrackSampleDesc(StreamType type)
 {
     const trak_position_info* trak = _TrakOf(type);
@@ -78,6 +90,27 @@ void CDashMp4Processor::_ModifyTrackSampleDesc(StreamType type)
     Bytes& moov = m_inputControl.moovData;
     const auto at = [&](const uint8_t* byte) { return moov.begin() + (byte - moov.data()); };
     std::rotate(at(entries.front().begin()), at(chosen->begin()), at(chosen->end()));
+    m_tracks[type].firstDescription = static_cast<uint32_t>(index);
+}
+
+void CDashMp4Processor::_RenumberTrexDefault(StreamType type)
+{
+    const _SFragment* fragment = ElementAt(m_parser.Fragments(), m_parser.IndexesOf(type).fragment);
+    if (!fragment) return;
+    const size_t position = fragment->trackIdPosition + sizeof fragment->trackId;
+    Bytes& moov = m_inputControl.moovData;
+    const auto index = static_cast<uint32_t>(BoxReader(BytesAfter(moov, position)).U32());
+    PatchField(moov, position, sizeof index, Renumbered(index, m_tracks[type].firstDescription));
+}
+
+void CDashMp4Processor::_RenumberDescriptions(Bytes& moof, const moof_info_t& info) const
+{
+    for (const description_index_position& field : info.descriptionIndexes) {
+        const TrackState* track = m_tracks.Find(field.streamType);
+        if (!track) continue;
+        const auto index = static_cast<uint32_t>(BoxReader(BytesAfter(moof, field.position)).U32());
+        PatchField(moof, field.position, sizeof index, Renumbered(index, track->firstDescription));
+    }
 }
 
 int CDashMp4Processor::_Rescale(int64_t a, int64_t b, int64_t c, int64_t* result) const

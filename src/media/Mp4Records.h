@@ -59,7 +59,7 @@ int FindIndex(const List& list, Predicate&& matches)
 // One per 'trex'.
 struct _SFragment {
     uint32_t trackId = 0;
-    size_t trackIdPosition = 0;
+    size_t trackIdPosition = 0;  // in the 'moov'; the defaults follow it
     SampleDefaults trackDefaults;
 
     // From the track's last 'traf'.
@@ -97,10 +97,17 @@ struct moov_info_t {
     void reset() { *this = {}; }
 };
 
+// Where a 'tfhd' names its sample description.
+struct description_index_position {
+    size_t position = 0;
+    StreamType streamType = StreamType::Unsupported;
+};
+
 struct moof_info_t {
     std::vector<tfdt_position_info> tfdts;
+    std::vector<description_index_position> descriptionIndexes;
 
-    void reset() { tfdts.clear(); }
+    void reset() { *this = {}; }
 };
 
 // The offsets of one 'saio'.

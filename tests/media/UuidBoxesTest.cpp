@@ -112,21 +112,23 @@ TEST(UuidBoxes, Subtitles)
 
 TEST(SampleDescriptions, TheOneInUseOrAProtectedOneComesFirst)
 {
+    // The fragment's index follows its entry.
     struct Case {
         std::vector<std::string> types;
         uint32_t index;
         bool isProtected;
         std::vector<size_t> order;
+        uint32_t newIndex;
     };
     const Case cases[] = {
-        {{"avc1", "avc3", "hvc1"}, 3, false, {2, 0, 1}},
-        {{"avc1", "encv"}, 1, false, {0, 1}},
-        {{"avc1", "encv"}, 1, true, {1, 0}},
-        {{"mp4a", "enca", "enca"}, 1, true, {2, 0, 1}},
-        {{"mp4a", "enca", "enca"}, 2, true, {1, 0, 2}},
-        {{"avc1", "avc3"}, 2, true, {1, 0}},
-        {{"avc1", "avc3"}, 3, false, {0, 1}},
-        {{"avc1", "avc3"}, 0x80000000, false, {0, 1}},
+        {{"avc1", "avc3", "hvc1"}, 3, false, {2, 0, 1}, 1},
+        {{"avc1", "encv"}, 1, false, {0, 1}, 1},
+        {{"avc1", "encv"}, 1, true, {1, 0}, 2},
+        {{"mp4a", "enca", "enca"}, 1, true, {2, 0, 1}, 2},
+        {{"mp4a", "enca", "enca"}, 2, true, {1, 0, 2}, 1},
+        {{"avc1", "avc3"}, 2, true, {1, 0}, 1},
+        {{"avc1", "avc3"}, 3, false, {0, 1}, 3},
+        {{"avc1", "avc3"}, 0x80000000, false, {0, 1}, 0x80000000},
     };
     for (const Case& c : cases) {
         const bool isAudio = c.types[0] == "mp4a";
@@ -140,9 +142,40 @@ TEST(SampleDescriptions, TheOneInUseOrAProtectedOneComesFirst)
         rig.segment.contentProtections.resize(c.isProtected);
         rig.Init(InitSegment(track));
         const std::vector<Mp4Box> out = SplitBoxes(rig.Media(Fragment({{"sample"}, 0, 1, c.index})));
-        EXPECT_EQ(out.at(0).bytes + out.at(1).bytes, InitSegment(reordered)) << "case " << &c - cases;
-        EXPECT_EQ(out.at(3).bytes + out.at(4).bytes, Fragment({{"sample"}, 0, 1, 1}));
+        const char* stsd = "moov/trak/mdia/minf/stbl/stsd";
+        EXPECT_EQ(FindBoxes(out.at(1).bytes, stsd).at(0).bytes, FindBoxes(InitSegment(reordered), stsd).at(0).bytes)
+            << "case " << &c - cases;
+        EXPECT_EQ(out.at(3).bytes + out.at(4).bytes, Fragment({{"sample"}, 0, 1, c.newIndex}));
     }
+}
+
+TEST(SampleDescriptions, EachFragmentKeepsItsOwn)
+{
+    const TrackSpec track{"vide",
+                          {VideoSampleEntry("avc1", Box("avcC", "ONE")), VideoSampleEntry("avc1", Box("avcC", "TWO"))}};
+    const auto fragment = [](uint32_t flags, const std::string& index, const std::string& sample) {
+        const std::string traf = Box(
+            "traf", FullBox("tfhd", 0, flags, U32(1) + index) + FullBox("tfdt", 1, 0, U64(0)) +
+                        FullBox("trun", 0, 0x201, U32(1) + U32(100 + static_cast<uint32_t>(index.size())) + U32(1)));
+        return Box("moof", FullBox("mfhd", 0, 0, U32(1)) + traf) + Box("mdat", sample);
+    };
+    const std::string first = fragment(0x20002, U32(2), "a");
+    ASSERT_EQ(SplitBoxes(first)[0].bytes.size() + 8, 104u);
+
+    MediaRig rig;
+    rig.Init(InitSegment(track));
+    for (const std::string& bytes : {first, fragment(0x20002, U32(1), "b"), fragment(0x20000, "", "c")})
+        rig.Media(bytes);
+    const std::string& stream = rig.pulled;
+    const char* stsd = "moov/trak/mdia/minf/stbl/stsd";
+    const TrackSpec reordered{"vide", {track.sampleEntries[1], track.sampleEntries[0]}};
+    EXPECT_EQ(FindBoxes(stream, stsd).at(0).bytes, FindBoxes(InitSegment(reordered), stsd).at(0).bytes);
+    std::vector<uint64_t> indexes;
+    for (const Mp4Box& tfhd : FindBoxes(stream, "moof/traf/tfhd"))
+        if (tfhd.bytes.size() == 20) indexes.push_back(ReadField(tfhd.bytes, 16, 4));
+    EXPECT_EQ(indexes, (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(ReadField(FindBoxes(stream, "moov/mvex/trex").at(0).bytes, 16, 4), 2u)
+        << "the default, which the third uses";
 }
 
 }  // namespace
