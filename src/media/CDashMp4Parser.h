@@ -2,7 +2,9 @@
 // other box is collected whole, read, offered to the listener and output if the listener lets it through.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/Box.h"
@@ -156,9 +158,9 @@ private:
     void _InsertGeneralPsshBox();
     void _InsertPsshBox(const _SPsshInfo& candidate);
     void _UpdateOffsetValue(size_t shift);
-    void _UpdatePsshBox(const _SPsshInfo& candidate);
+    void _UpdatePsshBox(const _SPsshInfo& candidate, size_t source);
     bool _SendFirstPssh(const _SPsshInfo& candidate);
-    void _UpdatePsshDataToDRMManager(const _SPsshInfo& candidate);
+    void _UpdatePsshDataToDRMManager(const _SPsshInfo& candidate, const Bytes* last);
     void _RaiseDrmData(EventType event, ByteSpan payload);
 
     const char* m_logTag = "";
@@ -205,7 +207,10 @@ private:
     _SPsshInfo m_psshinfoMpd;
     _SPsshInfo m_psshinfoMoov;
     _SPsshInfo m_psshinfoMoof;
-    _SPsshInfo m_psshinfoLast;  // the last one given to the DRM client
+    // What the DRM client was last given from the manifest, the 'moov' and the 'moof', per system.
+    static constexpr size_t kPsshSources = 3;
+    std::map<std::pair<size_t, EDrmTypePriority>, Bytes> m_psshDelivered;
+    EDrmTypePriority m_lastPsshPriority = EDrmTypePriority::None;
     EDrmTypePriority m_appSetDrmTypePriority = EDrmTypePriority::None;
     std::string m_appSetdrmType;
     Bytes m_drmInitData;

@@ -129,10 +129,11 @@ void CDashMp4Parser::_InsertGeneralPsshBox()
         return;
     }
     _UpdateOffsetValue(addedSize);
-    for (const _SPsshInfo* candidate : {&m_psshinfoMpd, &m_psshinfoMoov, &m_psshinfoMoof}) {
-        if (!candidate->selected) continue;
-        _InsertPsshBox(*candidate);
-        _UpdatePsshBox(*candidate);
+    const _SPsshInfo* candidates[kPsshSources] = {&m_psshinfoMpd, &m_psshinfoMoov, &m_psshinfoMoof};
+    for (size_t source = 0; source < kPsshSources; ++source) {
+        if (!candidates[source]->selected) continue;
+        _InsertPsshBox(*candidates[source]);
+        _UpdatePsshBox(*candidates[source], source);
     }
 }
 
@@ -192,20 +193,25 @@ void CDashMp4Parser::_InsertPsshBox(const _SPsshInfo& candidate)
     m_playerSupport->OnEvent(EVENT_DRM_TYPE, system->hostKind, 0, nullptr);
 }
 
-// The DRM client gets its data once as EVENT_PSSH, and after that as EVENT_INIT_DATA whenever it changes.
-void CDashMp4Parser::_UpdatePsshBox(const _SPsshInfo& candidate)
+// The DRM client gets its data once as EVENT_PSSH, and after that as EVENT_INIT_DATA whenever it changes. Each source
+// is compared with what it delivered itself: two sources that disagree are no change at every 'moof'.
+void CDashMp4Parser::_UpdatePsshBox(const _SPsshInfo& candidate, size_t source)
 {
     if (candidate.pssh.empty()) {
         PARSER_LOG("[PSSH] pssh is NULL, just return");
         return;
     }
-    if (m_playerSupport && !_SendFirstPssh(candidate)) _UpdatePsshDataToDRMManager(candidate);
+    const bool sentFirst = m_playerSupport && _SendFirstPssh(candidate);
+    Bytes* last = HasDrmClient(candidate.priority) ? &m_psshDelivered[{source, candidate.priority}] : nullptr;
+    if (m_playerSupport && !sentFirst) _UpdatePsshDataToDRMManager(candidate, last);
 
-    if (HasDrmClient(candidate.priority))
-        m_psshinfoLast = candidate;
-    else
+    if (last) {
+        *last = candidate.pssh;
+        m_lastPsshPriority = candidate.priority;
+    } else {
         PARSER_LOG("[PSSH] drm type[%d] is not playready or widevine, do not need to update m_psshinfo",
                    AsInt(candidate.priority));
+    }
 }
 
 bool CDashMp4Parser::_SendFirstPssh(const _SPsshInfo& candidate)
@@ -225,16 +231,15 @@ bool CDashMp4Parser::_SendFirstPssh(const _SPsshInfo& candidate)
     return true;
 }
 
-void CDashMp4Parser::_UpdatePsshDataToDRMManager(const _SPsshInfo& candidate)
+void CDashMp4Parser::_UpdatePsshDataToDRMManager(const _SPsshInfo& candidate, const Bytes* last)
 {
-    if (!HasDrmClient(candidate.priority)) return;
-    const bool hasLast = !m_psshinfoLast.pssh.empty();
-    if (hasLast && m_psshinfoLast.priority != candidate.priority)
+    if (!last) return;
+    if (m_lastPsshPriority != EDrmTypePriority::None && m_lastPsshPriority != candidate.priority)
         PARSER_LOG("[PSSH] new_drm_type %d is not matched with old_drm_type %d", AsInt(candidate.priority),
-                   AsInt(m_psshinfoLast.priority));
+                   AsInt(m_lastPsshPriority));
 
     const ByteSpan payload = DrmClientPayload(candidate);
-    if (hasLast && DrmClientPayload(m_psshinfoLast).AsText() == payload.AsText()) return;
+    if (!last->empty() && DrmClientPayload({candidate.priority, *last}).AsText() == payload.AsText()) return;
     PARSER_LOG("[PSSH] Update the new pssh data %d", static_cast<int>(payload.size()));
     _RaiseDrmData(EVENT_INIT_DATA, payload);
 }

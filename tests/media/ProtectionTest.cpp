@@ -134,6 +134,18 @@ TEST(Protection, TheDrmClientHearsOfAChangeOnce)
                                         WithData(EVENT_INIT_DATA, rotated), DrmType(8), DrmType(8)));
 }
 
+TEST(Protection, TwoSourcesThatDisagreeAreNoChangeAtEveryMoof)
+{
+    MediaRig rig;
+    rig.segment.contentProtections = {Protection(DrmPriority::PlayReady, kPlayReady)};
+    rig.Init(InitSegment({}, Pssh(kPlayReadySystemId, "moov")));
+    for (int moofs = 0; moofs < 4; ++moofs) rig.Media(Fragment());
+    std::vector<RaisedEvent> data;
+    for (const RaisedEvent& event : rig.events)
+        if (event.code != EVENT_DRM_TYPE) data.push_back(event);
+    EXPECT_THAT(data, ElementsAre(WithData(EVENT_PSSH, "playready"), WithData(EVENT_INIT_DATA, "moov")));
+}
+
 TEST(Protection, CencReportsNewSystemsAndWhatDiffersFromTheFirstBox)
 {
     MediaRig rig;
