@@ -40,6 +40,16 @@ void Endless(Response& response)
     };
 }
 
+// Overwrites the first box at `path`, from `at` bytes into it.
+Fault Patched(const char* path, size_t at, const std::string& bytes)
+{
+    return [path, at, bytes](Response& response) {
+        std::string body = *response.body;
+        body.replace(testsupport::FindBoxes(body, path).at(0).offset + at, bytes.size(), bytes);
+        response.SetBody(body);
+    };
+}
+
 void Cut(Response& response)
 {
     response.cutAfter = 3000;
@@ -159,6 +169,18 @@ const LastingRow kLastingFaults[] = {
     {"SegmentEndsInsideItsHeader", "/a/2.m4s", Truncated(60), DASH_ERROR_TRANSPORT},
     {"SegmentEndsInsideItsSamples", "/v/2.m4s", Truncated(5000), DASH_ERROR_TRANSPORT},
     {"LastSegmentEndsInsideItsSamples", "/v/4.m4s", Truncated(5000), DASH_ERROR_TRANSPORT},
+    // Boxes that declare more than they hold.
+    {"TrakSmallerThanItsHeader", "/v/init.mp4", Patched("moov/trak", 0, testsupport::U32(4)), DASH_ERROR_TRANSPORT},
+    {"StsdCountBeyondItsEntries", "/a/init.mp4", Patched("moov/trak/mdia/minf/stbl/stsd", 12, testsupport::U32(2)),
+     DASH_ERROR_TRANSPORT},
+    {"TrafSmallerThanItsHeader", "/v/2.m4s", Patched("moof/traf", 0, testsupport::U32(4)), DASH_ERROR_TRANSPORT},
+    {"TrunCountBeyondItsBox", "/a/2.m4s", Patched("moof/traf/trun", 12, testsupport::U32(1 << 20)),
+     DASH_ERROR_TRANSPORT},
+    {"SaizCountBeyondItsBox", "/v/2.m4s",
+     Patched("moof/traf/tfdt", 4, "saiz" + testsupport::Zeros(5) + testsupport::U32(100)), DASH_ERROR_TRANSPORT},
+    {"SencCountBeyondItsBox", "/v/2.m4s",
+     Patched("moof/traf/tfdt", 4, "senc" + testsupport::U32(2) + testsupport::U32(100)), DASH_ERROR_TRANSPORT},
+    {"MediaSegmentWithoutMoof", "/a/2.m4s", Patched("moof", 4, "free"), DASH_ERROR_TRANSPORT},
 };
 
 class LastingFault : public FaultyOrigin, public testing::WithParamInterface<LastingRow> {};
