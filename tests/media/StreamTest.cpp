@@ -171,6 +171,10 @@ TEST(Stream, ASegmentGoesOnFromAnotherBaseUrl)
     rig.segment.segmentRange = "1000-2000";
     rig.Feed(Fragment());
     EXPECT_EQ(rig.processor.GetSegmentPosition(), Fragment().size()) << "another range is another segment";
+    SampleEntry* table = nullptr;
+    ASSERT_TRUE(rig.processor.GetSampleEntryInfo(StreamType::Video, &table));
+    EXPECT_EQ(table->offsets.at(0), SplitBoxes(Fragment()).at(0).bytes.size() + 8)
+        << "sample groups are fetched by their offsets from the range's first byte";
 }
 
 TEST(Stream, AfterASeekTheMoovComesAgainOnlyIfTheHostNeverGotIt)
