@@ -39,7 +39,8 @@ enum DashResult {
     DASH_ERROR_HTTP_412 = -412,
     DASH_ERROR_HTTP_500 = -500,
     DASH_ERROR_HTTP_504 = -504,
-    DASH_ERROR_TRANSPORT = -1000, /* proxy, host name, connection, TLS, HTTP error, or a segment that is not MP4 */
+    DASH_ERROR_TRANSPORT = -1000, /* proxy, host name, connection, TLS, HTTP error, or a segment that is not sound
+                                     MP4 (cut short, a box that claims more than it holds, samples without a moof) */
     DASH_ERROR_TRANSFER = -1001,  /* sending or receiving failed or timed out */
     DASH_END_OF_STREAM = -2000,
     DASH_ERROR_MPD_PARSE = -3000,
