@@ -87,6 +87,22 @@ TEST(SampleTable, ListsEveryTrunOfEachTrackAtItsPlaceInTheSegment)
     EXPECT_EQ(TableOf(rig, StreamType::Video).sampleCount, 0u);
 }
 
+TEST(SampleTable, EachDescribesTheLastTrafOfItsTrack)
+{
+    const TrackSpec audio{"soun", {AudioSampleEntry()}, 2};
+    CDashMp4Parser parser(nullptr);
+    parser.SetDataType(FourCC("vide"));
+    const auto read = [&](const std::string& box) {
+        return parser._ProcessBoxData({box.size(), FourCC(box.substr(4, 4))}, ByteSpan(box));
+    };
+    const auto traf = [](uint32_t trackId) { return Traf(trackId, 0, "", FullBox("trun", 0, 0x200, U32(1) + U32(5))); };
+    ASSERT_EQ(read(SplitBoxes(InitSegment({}, Trak(audio) + Box("mvex", Trex(audio)))).at(1).bytes), kProcessOk);
+    ASSERT_EQ(read(Box("moof", traf(1) + traf(2))), kProcessOk);
+    ASSERT_EQ(read(Box("moof", traf(1) + traf(1))), kProcessOk);
+    EXPECT_EQ(parser.Fragments().at(0).samples.sampleCount, 1u);
+    EXPECT_EQ(parser.Fragments().at(1).samples.sampleCount, 1u) << "no 'tfhd' of the second 'moof' named it";
+}
+
 TEST(SampleTable, AMoofThatCannotBeListedStillPasses)
 {
     const std::pair<std::string, const char*> cases[] = {
