@@ -20,10 +20,10 @@ constexpr size_t kMaxAttributeCodecsLength = 14;
 template <typename Node>
 class HostList {
 public:
-    // A zeroed node at the list's end, or null without memory.
-    Node* Append(size_t bytes = sizeof(Node))
+    // A zeroed node at the list's end, with `tailBytes` for its entries, or null without memory.
+    Node* Append(size_t tailBytes = 0)
     {
-        *m_end = reinterpret_cast<Node*>(Dashcommon::MakeHostRecord<char>(bytes).release());
+        *m_end = Dashcommon::MakeHostRecordWithTail<Node>(tailBytes).release();
         Node* node = *m_end;
         if (node) m_end = &node->next;
         return node;
@@ -157,8 +157,7 @@ _StreamInfos* ListTracksInFull(const Period* period, const CDashStream& stream, 
     const std::vector<const AdaptationSet*> sets = SetsOf(period, type, false);
     for (size_t i = 0; i < sets.size(); ++i) {
         const AdaptationSet& set = *sets[i];
-        _StreamInfos* node =
-            list.Append(sizeof(_StreamInfos) + set.m_representations.size() * sizeof(_StreamInfosEntry));
+        _StreamInfos* node = list.Append(set.m_representations.size() * sizeof(_StreamInfosEntry));
         if (!node) {
             DASH_LOG("malloc error, StreamInfos incompleted");
             break;

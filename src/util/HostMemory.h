@@ -24,6 +24,14 @@ HostPtr<T, Deleter> MakeHostRecord(size_t count = 1)
     return HostPtr<T, Deleter>(count > 0 ? static_cast<T*>(std::calloc(count, sizeof(T))) : nullptr);
 }
 
+// One zero-filled record and `tailBytes` more in the same block, for a record that ends in an array of open length.
+template <typename T>
+HostPtr<T> MakeHostRecordWithTail(size_t tailBytes)
+{
+    static_assert(std::is_trivial_v<T>, "only plain C records pass to the host");
+    return HostPtr<T>(static_cast<T*>(std::calloc(1, sizeof(T) + tailBytes)));
+}
+
 // A copy of any bytes, followed by a NUL.
 inline HostPtr<char> MakeHostText(std::string_view text)
 {
