@@ -4,8 +4,11 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libxml2-de
 CLIP_PACKAGES=(ffmpeg python3)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev openssl ffmpeg)
 BENCH_PACKAGES=(nginx-light curl libxml2-utils time)
-I386_PACKAGES=(g++-multilib qemu-user libcurl4-openssl-dev:i386 libxml2-dev:i386 libjsoncpp-dev:i386
+# The versioned multilib package: the unversioned one conflicts with every cross compiler, the armhf one among them.
+I386_PACKAGES=(g++-12-multilib qemu-user libcurl4-openssl-dev:i386 libxml2-dev:i386 libjsoncpp-dev:i386
                libgtest-dev:i386 libgmock-dev:i386 libcpp-httplib-dev:i386 libssl-dev:i386)
+ARMHF_PACKAGES=(g++-arm-linux-gnueabihf qemu-user libcurl4-openssl-dev:armhf libxml2-dev:armhf libjsoncpp-dev:armhf
+                libgtest-dev:armhf libgmock-dev:armhf libcpp-httplib-dev:armhf libssl-dev:armhf)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 as_root() {
@@ -26,7 +29,10 @@ install_missing() {
     [ ${#missing[@]} -gt 0 ] || return 0
 
     echo "Installing ${missing[*]}"
-    if [[ ${missing[*]} == *:i386* ]]; then as_root dpkg --add-architecture i386; fi
+    local arch
+    for arch in i386 armhf; do
+        if [[ ${missing[*]} == *:$arch* ]]; then as_root dpkg --add-architecture "$arch"; fi
+    done
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
