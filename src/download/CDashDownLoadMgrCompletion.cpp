@@ -255,10 +255,9 @@ void CDashDownLoadMgr::dropSegment(StreamType type)
 
 void CDashDownLoadMgr::onFinalFailure(const Completion& done, int code)
 {
-    if (done.segment && IsReportedSegmentStatus(done.unit.httpStatus)) {
+    // One debug request for the failure: a second would replace the first in its download slot.
+    if (done.segment && IsReportedSegmentStatus(done.unit.httpStatus))
         reportSegment(std::to_string(done.unit.httpStatus), done);
-        sendStatusErrorRequest(done);
-    }
     const int clientId = m_pDataHandler->GetClientId();
     DASH_LOG("Error  ProcessComplete unexpected state %d, %d, clientId[%d] id[%d]", m_pDataProcessMgr->IsError(),
              m_pDataProcessMgr->IsStop(), clientId, done.id);

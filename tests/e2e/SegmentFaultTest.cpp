@@ -211,7 +211,14 @@ TEST_F(FaultyOrigin, TheHostGetsADebugTextAboutTheFailedRequest)
     ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
     EXPECT_EQ(host.PullToEnd(), DASH_ERROR_RETRIES_SPENT);
     ASSERT_TRUE(WaitUntil([&] { return !host.Events(DASH_EVENT_HTTP_DEBUG_INFO).empty(); }));
-    EXPECT_THAT(host.Events(DASH_EVENT_HTTP_DEBUG_INFO)[0].bytes, testing::HasSubstr(video.SegmentPath(1)));
+    host.Close();
+
+    // One failure, one debug request: the failed attempt and its repetition.
+    EXPECT_EQ(origin.Requests(video.SegmentPath(1)).size(), 2u);
+    const std::vector<HostEvent> debug = host.Events(DASH_EVENT_HTTP_DEBUG_INFO);
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_THAT(debug[0].bytes, testing::AllOf(testing::HasSubstr(video.SegmentPath(1)),
+                                               testing::EndsWith("`httpStatus error [403]")));
 }
 
 TEST_F(FaultyOrigin, ASegmentWhoseRequestCannotBeginIsAnError)
