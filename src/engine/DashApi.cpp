@@ -149,7 +149,8 @@ int DashStreamOpen(int id, const char* url, int64_t startMs, float speed, int tr
         if (const int result = OpenAndWait(*instance, url)) return result;
 
         CDashEngine& engine = *instance->engine;
-        if (startMs > 0) engine.SetResumeMode(true);
+        // The start belongs to this open and its seeks, not to the opens after it.
+        engine.SetResumeMode(startMs > 0);
         engine.SetOpenMode(true);
         return _Play(engine, speed, startMs, trackType, trackIndex, repIndex);
     });

@@ -156,6 +156,15 @@ TEST_F(Live, AMonthLongWindowOpensAndIsSeekedAcross)
     EXPECT_EQ(Played(kVideo).back().startMs, earlyMs);
 }
 
+TEST_F(Live, AnOpenWithoutAStartJoinsBehindTheEdgeWhateverTheOpenBeforeIt)
+{
+    LivePresentation channel = Channel();
+    channel.delayMs = 10'000;
+    ASSERT_EQ(host->Open(live.Publish(channel), kEdgeMs - 20'000), DASH_OK);
+    ASSERT_EQ(host->Open(live.Publish(channel)), DASH_OK);
+    EXPECT_THAT(StartMs() + *channel.delayMs, IsBetween(kEdgeMs, live.NowMs() + kToleranceMs));
+}
+
 TEST_F(Live, ASeekToWhatHasExpiredFailsUntilTheHostSeeksAgain)
 {
     host->Set("MaxDownloadRetryCount", 1);
