@@ -66,7 +66,10 @@ void CDashDownLoadMgr::afterExternalResourceLoaded()
     m_pDataHandler->getMpdMetrics(metrics);
     m_pDataProcessMgr->SetDurationInfo(m_pDataHandler->getTotalDuration());
     // A refresh may put another Period first. A type that only that one has would never be positioned, nor end.
-    if (m_pDataProcessMgr->IsOpening()) m_pDataHandler->getStreamGlobalInfo();
+    if (m_pDataProcessMgr->IsOpening()) {
+        m_pDataHandler->getStreamGlobalInfo();
+        if (m_pDataHandler->leavesNothingToPlay()) return failEngine(kErrMpdParseFail);
+    }
     m_pProcessDownloadData->DynamicMemoryIfNeed();
     m_pReportingHandler->init(metrics, this);
     m_pDataProcessMgr->StateOpen();

@@ -111,6 +111,8 @@ public:
     // What the presentation is made of, as getStreamGlobalInfo found it in the first Period
 
     bool getStreamGlobalInfo();
+    // No stream to play, and none to wait for: a live first Period that lists no set yet may still get some.
+    bool leavesNothingToPlay() const;
     bool Contains(StreamType type) const;
     bool checkIfContainVideo() const { return Contains(StreamType::Video); }
     bool checkIfContainAudio() const { return Contains(StreamType::Audio); }

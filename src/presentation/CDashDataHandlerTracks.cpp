@@ -32,6 +32,15 @@ bool CDashDataHandler::getStreamGlobalInfo()
     return true;
 }
 
+bool CDashDataHandler::leavesNothingToPlay() const
+{
+    LockGuard guard(m_lock);
+    if (m_hasValidTrack) return false;
+    const auto& periods = m_mpdContainer.m_periods;
+    return !isLive() ||
+           (!periods.empty() && (!periods.front()->m_adaptationSets.empty() || periods.front()->m_allVideoFiltered));
+}
+
 bool CDashDataHandler::Contains(StreamType type) const
 {
     LockGuard guard(m_lock);

@@ -217,8 +217,8 @@ TEST_F(FaultyOrigin, TheHostGetsADebugTextAboutTheFailedRequest)
     EXPECT_EQ(origin.Requests(video.SegmentPath(1)).size(), 2u);
     const std::vector<HostEvent> debug = host.Events(DASH_EVENT_HTTP_DEBUG_INFO);
     ASSERT_EQ(debug.size(), 1u);
-    EXPECT_THAT(debug[0].bytes, testing::AllOf(testing::HasSubstr(video.SegmentPath(1)),
-                                               testing::EndsWith("`httpStatus error [403]")));
+    EXPECT_THAT(debug[0].bytes,
+                testing::AllOf(testing::HasSubstr(video.SegmentPath(1)), testing::EndsWith("`httpStatus error [403]")));
 }
 
 TEST_F(FaultyOrigin, ASegmentWhoseRequestCannotBeginIsAnError)
