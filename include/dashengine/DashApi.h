@@ -208,6 +208,8 @@ DASH_API int DashStreamOpen(int id, const char* url, int64_t startMs, float spee
 
 /* Copies up to `size` bytes of the stream `*streamType` without waiting: DASH_OK with `*outSize` 0 means "ask again".
  * DASH_END_OF_STREAM follows a stream's last byte; an error stands until the next seek. `mustBeZero` must be 0.
+ * A stream that runs out before it has given any media since the open or seek, though media was due at its
+ * position, answers DASH_ERROR_MPD_PARSE in place of the end: the manifest offers none there.
  * The streams are downloaded in step, so the host keeps pulling every one that the presentation has. */
 DASH_API int DashStreamGetData(int id, char* buffer, unsigned int size, unsigned int* outSize, int* streamType,
                                uint32_t mustBeZero);

@@ -47,7 +47,7 @@ void CDashDataProcessMgr::ReleaseResource()
 
 void CDashDataProcessMgr::stopPipeline()
 {
-    for (std::atomic<bool>& finished : m_streamFinished) finished = false;
+    for (std::atomic<int>& end : m_streamEnd) end = kErrNone;
     m_curl->Reset();
     m_downloadMgr->Close();
     m_dataHandler->reset();

@@ -117,7 +117,8 @@ public:
     void OnRedirect(Dashcommon::UnitObject* unit, const std::string& url) override;
     void onTiming(long long serverDate) override;
 
-    bool IsStreamFinished(StreamType type) override { return m_streamFinished[type]; }
+    int StreamEnd(StreamType type) override { return m_streamEnd[type]; }
+    bool IsStreamFinished(StreamType type) const { return m_streamEnd[type] != kErrNone; }
     void RequestWake() override { m_wakeRequested = true; }
 
 private:
@@ -172,7 +173,7 @@ private:
     std::atomic<EngineState> m_state{STATE_INIT};
     std::atomic<int> m_lastError{kErrNone};
     std::atomic<int64_t> m_duration{0};
-    PerType<std::atomic<bool>> m_streamFinished;
+    PerType<std::atomic<int>> m_streamEnd;  // what StreamEnd answers
     std::atomic<bool> m_wakeRequested{false};
 
     Dashcommon::RecursiveMutex m_processLock;
@@ -180,6 +181,8 @@ private:
     std::string m_mpdAnchorPeriodID;
     int64_t m_mpdAnchorTime = kAbsentTime;
     bool m_trackPreferenceApplied = false;
+    // Since the last seek, the stream has had media to come at its position and has not yet passed on a fragment.
+    PerType<bool> m_owesMedia{};
     bool m_preselectionInfoPosted = false;
 
     mutable Dashcommon::Mutex m_preferenceLock;  // no other lock is taken inside it

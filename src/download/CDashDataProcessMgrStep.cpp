@@ -58,6 +58,7 @@ int CDashDataProcessMgr::feed(Segment_t& segment)
              segment.downloadingRange.c_str());
     int result = kProcessOk;
     while ((result = m_processDownloadData->ProcessInput(&segment)) == kProcessSampleTableReady) {
+        m_owesMedia[type] = false;
         if (!m_dataHandler->IsInited(type)) m_dataHandler->SetMoofEndFlag(type, true);
         if (m_dataHandler->getStreamState(type) != STREAM_STATE_MOOFWAITING) continue;
 
@@ -97,15 +98,19 @@ void CDashDataProcessMgr::openStartTimeGate()
     m_downloadMgr->resetNewPeriodStart();
 }
 
-// The host's pull reads these in place of the pipeline's own state, whose lock it must never wait for.
+// The host's pull reads these in place of the pipeline's own state, whose lock it must never wait for. Every end that
+// the host is told of is decided here: a stream that ran out before any of the media that its position promised
+// tells the host that the manifest offers none, where an end would say that it has had it all.
 void CDashDataProcessMgr::publishFinishedStreams()
 {
     // A live manifest without any stream may still get some.
     const bool awaitsStreams =
         m_dataHandler->isLive() && std::none_of(kAudioVideoText.begin(), kAudioVideoText.end(),
                                                 [this](StreamType type) { return m_dataHandler->Contains(type); });
-    for (StreamType type : kAudioVideoText)
-        m_streamFinished[type] = !awaitsStreams && m_dataHandler->isEndOfStream(type) && m_downloadMgr->IsSettled(type);
+    for (StreamType type : kAudioVideoText) {
+        const bool finished = !awaitsStreams && m_dataHandler->isEndOfStream(type) && m_downloadMgr->IsSettled(type);
+        m_streamEnd[type] = !finished ? kErrNone : m_owesMedia[type] ? kErrMpdParseFail : kErrEndOfStream;
+    }
 }
 
 }  // namespace dashengine

@@ -65,7 +65,8 @@ public:
     void UpdateOverFlowCount(Dashcommon::StreamType type);
 
     // The pull: copies up to maxLen bytes, all of one segment, and answers 0 (also with no bytes), or -9 once the last
-    // byte of the type has been handed out. A type other than video and audio reads the subtitles.
+    // byte of the type has been handed out, or the error that the stream ended with. A type other than video and
+    // audio reads the subtitles.
     int GetData(unsigned int maxLen, void* buf, unsigned int* outLen, const int* streamType);
 
     // The steps of GetData.

@@ -26,7 +26,7 @@ StreamType PulledType(const int* streamType)
 int CDashOutputManager::GetData(unsigned int maxLen, void* buf, unsigned int* outLen, const int* streamType)
 {
     *outLen = 0;
-    if (CheckEndOfData(streamType) == kProcessEndOfStream) return kProcessEndOfStream;
+    if (const int end = CheckEndOfData(streamType); end != kProcessOk && end != kNotAStreamType) return end;
     CheckSleepState();
 
     // The next record may have got its first bytes since the last pull ended this one.
@@ -45,7 +45,9 @@ int CDashOutputManager::CheckEndOfData(const int* streamType)
         DASH_LOG("streamType %d invalid!", *streamType);
         return kNotAStreamType;
     }
-    if (!m_source->IsStreamFinished(type) || !output->buffer.Empty()) return kProcessOk;
+    const int end = m_source->StreamEnd(type);
+    if (end == kProcessOk || !output->buffer.Empty()) return kProcessOk;
+    if (end != kProcessEndOfStream) return end;
     DASH_LOG("CDashOutputManager EOS, streamType %d", *streamType);
     return kProcessEndOfStream;
 }

@@ -9,10 +9,11 @@ namespace dashengine {
 // wait for the pipeline, which may sleep under its lock: both calls only touch atomics.
 class IOutputSource {
 public:
-    // No further byte of this type will reach its output buffer: the stream has ended, no transfer of it runs, its
-    // input ring is empty and its processor's HasPendingOutput() is false. It may turn true only after MP4Process has
-    // returned, and must turn false before a seek clears the output. Always true for a type the presentation lacks.
-    virtual bool IsStreamFinished(Dashcommon::StreamType type) = 0;
+    // 0 while bytes of this type may still reach its output buffer. Then how the stream ended: kProcessEndOfStream, or
+    // the error that the host gets in its place. It ends when the stream has ended, no transfer of it runs, its input
+    // ring is empty and its processor's HasPendingOutput() is false. It may turn non-zero only after MP4Process has
+    // returned, and must turn 0 before a seek clears the output. Never 0 for a type the presentation lacks.
+    virtual int StreamEnd(Dashcommon::StreamType type) = 0;
 
     // The video output has room: paused transfers may go on, as by Wake(nullptr). Most pulls call it.
     virtual void RequestWake() = 0;

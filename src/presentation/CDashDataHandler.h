@@ -204,6 +204,7 @@ public:
     bool isWaitingForRefresh() const;
     // True as well for a type that the presentation lacks.
     bool isEndOfStream(StreamType type) const;
+    bool hasMediaToCome(StreamType type) const { return askStream(type, &CDashStream::hasMediaToCome); }
     void setEndOfStream(StreamType type);
 
     // Period changes. A stream at its Period's end already stands in the next one, has ended, or waits for a refresh;

@@ -243,6 +243,18 @@ bool CDashStream::hasSegment(int64_t number) const
     return (last == kNoSegment || number <= last) && m_playing->hasSegment(static_cast<int32_t>(number));
 }
 
+bool CDashStream::hasMediaToCome() const
+{
+    if (!m_playing || m_endOfStream) return false;
+    if (m_mpdContainer->m_type || isIndexMissing()) return true;
+    const int32_t last = m_playing->getLastSegmentNum(m_pCurPeriod->durationUs());
+    // Subtitles may have nothing to say.
+    if (last < 0 || !m_playing->hasSegment(last)) return m_streamType != StreamType::Text;
+    const int64_t endUs = SaturatingAdd(m_playing->getSegmentTimeUs(last),
+                                        m_playing->getSegmentDurationUs(last, m_pCurPeriod->durationUs()));
+    return endUs > m_segmentTimeUs;
+}
+
 bool CDashStream::isInPeriod(int64_t timeInPeriodUs) const
 {
     return m_pCurPeriod->m_duration == kAbsentTime || timeInPeriodUs < m_pCurPeriod->durationUs();

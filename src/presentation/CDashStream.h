@@ -103,6 +103,9 @@ public:
     bool isReachLastPeriod() const;
     bool isContinueWithLastPeriod() const;
 
+    // Media of the stream lies at or after its position, or may: an end that is not known yet, as of an index still
+    // to be read or of a live timeline, counts as media to come. False once the Representation ends before it.
+    bool hasMediaToCome() const;
     bool isEndOfStream() const { return m_endOfStream; }
     void setEndOfStream(bool ended) { m_endOfStream = ended; }
     bool isInitializationPending() const { return m_initializationPending; }

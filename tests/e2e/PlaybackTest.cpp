@@ -1,5 +1,6 @@
 // Sound presentations, played from the first sample to the last.
 #include "e2e/harness/EndToEnd.h"
+#include "e2e/harness/Xml.h"
 
 namespace e2e {
 namespace {
@@ -116,6 +117,41 @@ TEST_F(EndToEnd, AStreamThatEndsEarlyHoldsUpNeitherThePeriodChangeNorASeek)
 
     ASSERT_EQ(host.Seek(kClipMs + 1000), DASH_OK);
     EXPECT_TRUE(Delivers(host, {v2, a2}, 1));
+}
+
+TEST_F(EndToEnd, StreamsWhoseTimelinesLieBeyondTheirPeriodFailInPlaceOfEnding)
+{
+    Track video = Video("v"), audio = Audio("a");
+    video.addressing = audio.addressing = Addressing::Timeline;
+    const std::string sideLoaded = R"(<AdaptationSet mimeType="application/ttml+xml"><Representation id="t" )"
+                                   R"(bandwidth="1"><BaseURL>fi.ttml</BaseURL></Representation></AdaptationSet>)";
+    std::string manifest = Xml(Presentation{{Period{{video, audio}, "", sideLoaded}}});
+    // As a packager writes them that has moved the media's times but given no presentationTimeOffset.
+    const std::string shifted = "<S " + Attribute("t", (kClipMs + 10'000) * video.media.timescale / 1000);
+    for (size_t at = manifest.find("<SegmentTimeline"); at != std::string::npos;
+         at = manifest.find("<SegmentTimeline", at + 1))
+        manifest.replace(manifest.find("<S ", at), 3, shifted);
+    ServeTrack(origin, video);
+    ServeTrack(origin, audio);
+    origin.Serve(kManifestPath, manifest);
+
+    ASSERT_EQ(host.Open(origin.Url(kManifestPath)), DASH_OK);
+    EXPECT_EQ(host.PullToEnd(), DASH_ERROR_MPD_PARSE);
+    for (DashStreamType type : {kVideo, kAudio}) {
+        EXPECT_EQ(host.Result(type), DASH_ERROR_MPD_PARSE);
+        EXPECT_THAT(host.SamplesOf(type), testing::IsEmpty());
+    }
+    EXPECT_EQ(host.Result(kSubtitle), DASH_END_OF_STREAM);
+}
+
+TEST_F(EndToEnd, AStreamSoughtBeyondItsLastSampleEndsAtOnce)
+{
+    const Track video = Video("v");
+    Track shortAudio = Audio("a", 32'000, 1);
+    shortAudio.addressing = Addressing::Timeline;
+    ASSERT_EQ(host.Open(Publish(origin, OnePeriod({video, shortAudio})), 2500), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video, shortAudio}, 2));
+    EXPECT_TRUE(host.Bytes(kAudio).empty());
 }
 
 TEST_F(EndToEnd, ATypeThatThePresentationLacksEndsWithoutWaitingForTheOthers)

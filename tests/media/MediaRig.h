@@ -79,7 +79,7 @@ public:
     int CreateNewOutSegment(Segment_t* of) override { return output.CreateNewOutSegment(of); }
     void OnNewOutputData(Segment_t* of, size_t bytes) override { output.OnNewOutputData(of, bytes); }
     uint64_t GetOutputPosition(StreamType of) override { return output.GetOutputPosition(of); }
-    bool IsStreamFinished(StreamType) override { return isFinished; }
+    int StreamEnd(StreamType) override { return isFinished ? kProcessEndOfStream : kProcessOk; }
     void RequestWake() override { ++wakeRequests; }
     void OnSubSegmentIndexLoaded(StreamType) override {}
     void OnInbandEvent(Dashcommon::emsg_info_t* message, const void* set, uint64_t startUs) override;

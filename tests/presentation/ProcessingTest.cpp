@@ -38,7 +38,7 @@ protected:
     }
 
 private:
-    bool IsStreamFinished(StreamType) override { return false; }
+    int StreamEnd(StreamType) override { return kProcessOk; }
     void RequestWake() override {}
 };
 

@@ -147,6 +147,23 @@ TEST_F(Dvb, TheSegmentAfterTheLastBringsTheManifestThatTellsOfTheEnd)
     EXPECT_THAT(AwaitReports(1), ElementsAre("S00"));
 }
 
+TEST_F(Dvb, AClockThatRunsAheadOfTheManifestFailsEachPlayback)
+{
+    channel.addressing = LiveAddressing::Timeline;
+    channel.updatePeriodMs = 1000;
+    channel.timing = Timing::HttpIso;
+    OnRequest(kTimePath, [](const Request&, Response& response) {
+        *response.date += 3600;
+        response.SetBody(DateTime(*response.date));
+    });
+    ASSERT_EQ(host->Open(live.Publish(channel)), DASH_OK);
+    EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
+    // A seek to rejoin finds the same.
+    ASSERT_EQ(host->Seek(-1), DASH_OK);
+    EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
+    EXPECT_TRUE(Played(kVideo).empty());
+}
+
 TEST_F(Dvb, ARefreshThatCannotBeAppliedIsAnError)
 {
     channel.updatePeriodMs = 1000;
