@@ -75,6 +75,18 @@ TEST_F(LivePresentation, WaitsForItsStartAndStopsAtItsAvailabilityEnd)
     EXPECT_TRUE(HasEnded());
 }
 
+TEST_F(LivePresentation, AStreamThatWaitsForAnotherPeriodStopsAtTheAvailabilityEnd)
+{
+    SetLiveEdge(2000);
+    Open(Live("availabilityEndTime='1970-01-01T00:16:50Z'",
+              InPeriod("start='PT0S' duration='PT2S'", Track(kVideo, "v"))));
+    Play();
+    EXPECT_FALSE(HasEnded());
+    SetLiveEdge(15'000);
+    Play();
+    EXPECT_TRUE(HasEnded());
+}
+
 TEST_F(LivePresentation, NoLongerWaitsForItsStartOnceItIsStatic)
 {
     const std::string period = InPeriod("start='PT0S'", Track(kVideo, "v"));
