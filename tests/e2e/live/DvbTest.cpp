@@ -105,6 +105,18 @@ TEST_P(DvbClockCheck, AClockThatHasJumpedIsReportedForTheHostToSeek)
     EXPECT_THAT(Played(kVideo), ElementsAre(testing::Field(&Stretch::startMs, StartMs())));
 }
 
+// The refreshed manifest names a time of its own, which cannot tell whether the clock has jumped.
+TEST_F(Dvb, AMissingSegmentIsAskedForAgainAfterTheManifestWhenItNamesTheTimeItself)
+{
+    channel.timing = Timing::Direct;
+    OnRequest(failingPath, [](const Request& request, Response& response) {
+        if (request.attempt == 1) response.status = 404;
+    });
+    ASSERT_EQ(OpenChannel(), DASH_OK);
+    EXPECT_TRUE(PlaysOnFromTheStart());
+    EXPECT_THAT(live.Http().Requests(kManifestPath), SizeIs(2));
+}
+
 INSTANTIATE_TEST_SUITE_P(Live, DvbClockCheck,
                          testing::Values(TimingRow{"HttpHead", Timing::HttpHead},
                                          TimingRow{"HttpXsDate", Timing::HttpXsDate}),

@@ -13,6 +13,20 @@ using testsupport::Emsg;
 
 constexpr char kDashEventScheme[] = "urn:mpeg:dash:event:2012";
 
+// Nothing says when its timeline grows, so the engine looks again now and then rather than wait for ever.
+TEST_F(Live, AChannelWithoutAnUpdatePeriodPlaysOnPastItsFirstTimeline)
+{
+    OnRequest(kManifestPath, [](const Request&, Response& response) {
+        std::string manifest = *response.body;
+        const size_t at = manifest.find(" minimumUpdatePeriod=");
+        manifest.erase(at, manifest.find('"', manifest.find('"', at) + 1) + 1 - at);
+        response.SetBody(manifest);
+    });
+    ASSERT_EQ(Open(Channel(LiveAddressing::Timeline)), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs + 1000));
+    EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::startMs, StartMs())));
+}
+
 struct ChannelRow {
     const char* name;
     LiveAddressing addressing;
