@@ -263,7 +263,9 @@ void CDashDownLoadMgr::onFinalFailure(const Completion& done, int code)
              m_pDataProcessMgr->IsStop(), clientId, done.id);
     sendStatusErrorRequest(done);
 
-    if (done.id == ID_MPD || !m_pDataHandler->isLive() || m_pDataHandler->isDVBdash()) return failEngine(code);
+    // Downloading stays on: the error state starts nothing, and the host's next seek begins afresh.
+    if (done.id == ID_MPD || !m_pDataHandler->isLive() || m_pDataHandler->isDVBdash())
+        return m_pDataProcessMgr->StateError(code);
 
     if (clientId == kClientRejoinsAtEdge || clientId == kClientRejoinsAtPosition) {
         // For these hosts alone: another one's next seek is no rejoin, and must not be moved by the delay.
@@ -273,7 +275,7 @@ void CDashDownLoadMgr::onFinalFailure(const Completion& done, int code)
             clientId == kClientRejoinsAtEdge ? kAbsentTime : m_pDataHandler->getTimeWithWallclock();
         m_pPlayerSupport->OnEvent(EVENT_LIVE_TIME_UPDATE, clientId, positionMs, nullptr);
     } else if (done.segment) {
-        failEngine(code);
+        m_pDataProcessMgr->StateError(code);
     }
 }
 
