@@ -163,9 +163,9 @@ bool ApplySelectPriorForAdaptSet(const Period* period, int64_t targetMs, StreamT
         }
         ++index;
     }
+    // Nothing chosen leaves the request as it was: it may be the host's own choice of another type.
     if (best == TrackRequest::kNone) {
         DASH_LOG("Could not found appropriate adaptationset");
-        request.trackIndex = TrackRequest::kNone;
         return false;
     }
     Choose(best, type, targetMs, "", request);

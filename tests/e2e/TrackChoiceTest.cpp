@@ -76,6 +76,17 @@ TEST_P(Choice, DecidesWhatPlays)
     EXPECT_TRUE(Delivers(host, {video, tracks.at(row.audio), tracks.at(row.subtitles)}));
 }
 
+TEST_F(EndToEnd, AnHbbTvApplicationsOwnChoiceOfSubtitlesHoldsWithoutAudio)
+{
+    DashSetAppId(host.Id(), kHbbTvApp);
+    PreferFinnishThenDutchSubtitles(host.Id());
+    const Track video = Video("v"), english = Subtitles("sub-en");
+    const Presentation presentation =
+        OnePeriod({video, {english, R"(lang="en")"}, {Subtitles("sub-nl"), R"(lang="nl")"}});
+    ASSERT_EQ(host.Open(Publish(origin, presentation), 0, {kSubtitle, 0}), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {video, english}));
+}
+
 TEST_F(ManyTracks, AChoiceAtASeekOutlastsLaterSeeksAndPreferences)
 {
     ASSERT_EQ(Open(presentation), DASH_OK);
