@@ -301,19 +301,21 @@ int CDashMp4Parser::_ReadSenc(BoxReader& r)
 {
     const uint32_t flags = r.FullBoxHeader().flags;
     const _STrackInfo* track = ElementAt(m_tracks, m_curTrackIndex);
-    std::optional<uint8_t> ivSize = track ? track->perSampleIvSize : std::nullopt;
+    // A plain value, not an optional: some compilers take a read after the check for one that may be unset.
+    constexpr int kUnknownIvSize = -1;
+    int ivSize = track && track->perSampleIvSize ? *track->perSampleIvSize : kUnknownIvSize;
     if (flags & kSencOverridesTrack) {
         const ByteSpan override = r.Bytes(kSencOverrideSize);
         if (r.Ok()) ivSize = override.begin()[3];
     }
     const uint32_t count = r.U32();
-    if (!ivSize) {
+    if (ivSize == kUnknownIvSize) {
         if (!r.CanRead(count, (flags & kSencSubsamples) ? sizeof(uint16_t) : 0)) return _Overrun("readSENC", r);
         return _SkipBox(r);
     }
-    if (!(flags & kSencSubsamples) && !r.CanRead(count, *ivSize)) return _Overrun("readSENC", r);
+    if (!(flags & kSencSubsamples) && !r.CanRead(count, ivSize)) return _Overrun("readSENC", r);
     for (uint32_t i = 0; (flags & kSencSubsamples) && i < count && r.Ok(); ++i) {
-        r.Skip(*ivSize);
+        r.Skip(ivSize);
         r.Skip(uint64_t{r.U16()} * kSubsampleSize);
     }
     return r.Ok() ? kProcessOk : _Overrun("readSENC", r);
