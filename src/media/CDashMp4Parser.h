@@ -210,6 +210,7 @@ private:
     // What the DRM client was last given from the manifest, the 'moov' and the 'moof', per system.
     static constexpr size_t kPsshSources = 3;
     std::map<std::pair<size_t, EDrmTypePriority>, Bytes> m_psshDelivered;
+    std::map<EDrmTypePriority, Bytes> m_psshLatest;  // by any source
     EDrmTypePriority m_lastPsshPriority = EDrmTypePriority::None;
     EDrmTypePriority m_appSetDrmTypePriority = EDrmTypePriority::None;
     std::string m_appSetdrmType;

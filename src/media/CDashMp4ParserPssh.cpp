@@ -194,7 +194,8 @@ void CDashMp4Parser::_InsertPsshBox(const _SPsshInfo& candidate)
 }
 
 // The DRM client gets its data once as EVENT_PSSH, and after that as EVENT_INIT_DATA whenever it changes. Each source
-// is compared with what it delivered itself: two sources that disagree are no change at every 'moof'.
+// is compared with what it delivered itself, so that two sources that disagree are no change at every 'moof'; a source
+// that has delivered nothing yet is compared with the latest data of that system, which it may well repeat.
 void CDashMp4Parser::_UpdatePsshBox(const _SPsshInfo& candidate, size_t source)
 {
     if (candidate.pssh.empty()) {
@@ -202,11 +203,14 @@ void CDashMp4Parser::_UpdatePsshBox(const _SPsshInfo& candidate, size_t source)
         return;
     }
     const bool sentFirst = m_playerSupport && _SendFirstPssh(candidate);
-    Bytes* last = HasDrmClient(candidate.priority) ? &m_psshDelivered[{source, candidate.priority}] : nullptr;
-    if (m_playerSupport && !sentFirst) _UpdatePsshDataToDRMManager(candidate, last);
+    const bool hasClient = HasDrmClient(candidate.priority);
+    Bytes* last = hasClient ? &m_psshDelivered[{source, candidate.priority}] : nullptr;
+    Bytes* latest = hasClient ? &m_psshLatest[candidate.priority] : nullptr;
+    if (m_playerSupport && !sentFirst) _UpdatePsshDataToDRMManager(candidate, last && last->empty() ? latest : last);
 
     if (last) {
         *last = candidate.pssh;
+        *latest = candidate.pssh;
         m_lastPsshPriority = candidate.priority;
     } else {
         PARSER_LOG("[PSSH] drm type[%d] is not playready or widevine, do not need to update m_psshinfo",

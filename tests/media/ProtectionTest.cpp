@@ -146,6 +146,22 @@ TEST(Protection, TwoSourcesThatDisagreeAreNoChangeAtEveryMoof)
     EXPECT_THAT(data, ElementsAre(WithData(EVENT_PSSH, "playready"), WithData(EVENT_INIT_DATA, "moov")));
 }
 
+TEST(Protection, SourcesThatAgreeBringNothingNew)
+{
+    // The manifest's box again in the moov, or the moov's again in every moof: the client has that data already.
+    const std::pair<std::string, std::string> cases[] = {{kPlayReady, ""}, {kPlayReady, kPlayReady}};
+    for (const auto& [inMoov, inMoof] : cases) {
+        MediaRig rig;
+        rig.segment.contentProtections = {Protection(DrmPriority::PlayReady, kPlayReady)};
+        rig.Init(InitSegment({}, inMoov));
+        for (int moofs = 0; moofs < 3; ++moofs) rig.Media(FragmentWith(inMoof));
+        std::vector<RaisedEvent> data;
+        for (const RaisedEvent& event : rig.events)
+            if (event.code != EVENT_DRM_TYPE) data.push_back(event);
+        EXPECT_THAT(data, ElementsAre(WithData(EVENT_PSSH, "playready"))) << "in the moof: " << inMoof.size();
+    }
+}
+
 TEST(Protection, CencReportsNewSystemsAndWhatDiffersFromTheFirstBox)
 {
     MediaRig rig;
