@@ -9,8 +9,9 @@
  * Memory     What a call or an event hands over is allocated with malloc and belongs to the host, which frees each
  *            pointer member, each node of a list, and the record itself.
  * Threads    Any call may come from any thread. The event callback runs on the engine's thread or inside the host's
- *            own open, seek or pull, and the engine waits for it. It may call the queries and setters, but not open,
- *            seek, set the speed, pull or close.
+ *            own open, seek or pull, and the engine waits for it. It may call the queries and setters, none of which
+ *            waits for the open there; open, seek, set the speed, pull and close of the same engine answer DASH_ERROR
+ *            in it.
  */
 #ifndef DASHENGINE_DASH_API_H
 #define DASHENGINE_DASH_API_H
@@ -233,7 +234,8 @@ DASH_API int DashSetOnEventCallback(int id, void* callback, void* userData);
 
 /* The presentation and its clock */
 
-/* When open, for which it waits up to 2 s: the duration or, if live, the time since availabilityStartTime. */
+/* When open, for which it waits up to 2 s: the duration or, if live, the time since availabilityStartTime. Inside the
+ * callback it does not wait, and during the open answers from the manifest once that tells. */
 DASH_API int DashGetDuration(int id, int64_t* ms);
 
 /* When open: facts from the manifest. */

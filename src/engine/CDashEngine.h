@@ -64,6 +64,9 @@ public:
     bool Pause();
     bool Resume();
 
+    // On the calling thread: inside an event callback of this engine.
+    bool IsInsideCallback() const { return m_playerSupport.IsCallingBack(); }
+
     bool IsOpen() const { return m_dataProcessMgr.IsOpen(); }
     bool IsOpenning() const { return m_dataProcessMgr.IsOpening(); }
     bool IsStop() const { return m_dataProcessMgr.IsStop(); }
@@ -76,6 +79,8 @@ public:
     // The presentation and its clock
 
     bool GetDuration(int64_t* ms) const { return m_dataProcessMgr.GetDuration(ms); }
+    // While opening, from the manifest as far as it has been read; false while that does not tell.
+    bool GetManifestDuration(int64_t* ms) const;
     bool GetDownloadBufferDuration(uint32_t* ms) const;
     bool GetMaxSegmentDuration(uint32_t* ms) const { return IsOpen() && m_dataProcessMgr.GetMaxSegmentDuration(ms); }
     bool GetMaxPlayoutRate(double* rate) const { return IsOpen() && m_dataProcessMgr.GetMaxPlayoutRate(rate); }

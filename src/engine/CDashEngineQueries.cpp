@@ -78,6 +78,16 @@ std::string MpdJson(const MpdContainer& mpd)
 
 }  // namespace
 
+// An open raises its events only once its manifest has been read, so that its callbacks find this one and no other.
+bool CDashEngine::GetManifestDuration(int64_t* ms) const
+{
+    const MpdView mpd = m_dataHandler.viewMpd();
+    if (mpd->m_type) return m_dataProcessMgr.GetDuration(ms);
+    if (mpd->m_mediaPresentationDuration == kAbsentTime) return false;
+    *ms = mpd->m_mediaPresentationDuration;
+    return true;
+}
+
 bool CDashEngine::GetDownloadBufferDuration(uint32_t* ms) const
 {
     int64_t positionMs = 0;

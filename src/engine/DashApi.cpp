@@ -110,6 +110,21 @@ int _Play(CDashEngine& engine, float speed, int64_t timeMs, int trackType, int t
     return engine.SeekAndPlay(speed, timeMs, trackType, trackIndex, repIndex) == kErrNone ? DASH_OK : DASH_ERROR;
 }
 
+// Open, seek, pull and close wait for locks that the raiser of an event holds, for the very call that raised it, or for
+// the thread that runs the callback; so a callback of the same engine cannot make them.
+bool Refused(const CDashEngine& engine)
+{
+    if (!engine.IsInsideCallback()) return false;
+    DASH_LOG("refused inside the engine's own event callback");
+    return true;
+}
+
+template <typename Action>
+int OutsideCallbacks(int id, Action action)
+{
+    return WithEngine(id, [&](CDashEngine& engine) { return Refused(engine) ? DASH_ERROR : action(engine); });
+}
+
 }  // namespace
 
 int DashStreamInit(int id)
@@ -145,7 +160,7 @@ int DashStreamOpen(int id, const char* url, int64_t startMs, float speed, int tr
         DASH_LOG("DashStreamOpen url[%s] start[%" PRId64 "] speed[%f] trackType[%d] trackIndex[%d] repIndex[%d]",
                  MaskSecrets(url).c_str(), startMs, speed, trackType, trackIndex, repIndex);
         const InstanceCall instance = DashFindStrCtl(id);
-        if (!instance) return DASH_ERROR;
+        if (!instance || Refused(*instance->engine)) return DASH_ERROR;
         if (const int result = OpenAndWait(*instance, url)) return result;
 
         CDashEngine& engine = *instance->engine;
@@ -160,7 +175,7 @@ int DashStreamGetData(int id, char* buffer, unsigned int size, unsigned int* out
                       uint32_t mustBeZero)
 {
     if (!buffer || !outSize || !streamType || mustBeZero != 0) return DASH_ERROR;
-    return WithEngine(id, [&](CDashEngine& engine) {
+    return OutsideCallbacks(id, [&](CDashEngine& engine) {
         const int result = PullResultOf(engine.GetData(size, buffer, outSize, streamType));
         if (*outSize != 0 || result != DASH_OK) DASH_LOG("DashGetData: req=%u,pRet=%u,st=%d", size, *outSize, result);
         return result;
@@ -171,7 +186,7 @@ int DashStreamSeek(int id, int64_t positionMs, float speed, int trackType, int t
 {
     DASH_LOG("DashStreamSeek position[%" PRId64 "] speed[%f] trackType[%d] trackIndex[%d] repIndex[%d]", positionMs,
              speed, trackType, trackIndex, repIndex);
-    return WithEngine(
+    return OutsideCallbacks(
         id, [&](CDashEngine& engine) { return _Play(engine, speed, positionMs, trackType, trackIndex, repIndex); });
 }
 
@@ -179,7 +194,7 @@ int DashStreamSetSpeed(int id, int64_t positionSec, float speed)
 {
     DASH_LOG("DashStreamSetSpeed: %d,%" PRIu64 ",%f", id, static_cast<uint64_t>(positionSec), speed);
     const TrackRequest none;
-    return WithEngine(id, [&](CDashEngine& engine) {
+    return OutsideCallbacks(id, [&](CDashEngine& engine) {
         return _Play(engine, speed, SaturatingMul(positionSec, kMsPerSecond), none.type, none.trackIndex,
                      none.repIndex);
     });
@@ -189,6 +204,7 @@ int DashStreamClose(int id)
 {
     return WithoutThrowing([&] {
         DASH_LOG("DashStreamClose");
+        if (OutsideCallbacks(id, [](CDashEngine&) { return DASH_OK; }) != DASH_OK) return DASH_ERROR;
         const std::unique_ptr<DashStrCtl> instance = DashDeleteById(id);
         if (!instance) return DASH_ERROR;
 

@@ -47,11 +47,18 @@ int DashGetDuration(int id, int64_t* ms)
     if (!ms) return DASH_ERROR;
     return WithInstance(id, [&](DashStrCtl& instance) {
         const CDashEngine& engine = *instance.engine;
-        for (int i = 0; i < kDurationWaits && engine.IsOpenning() && !instance.closing; ++i)
+        // A callback holds up the open that it would wait for, so it is answered at once from what is known.
+        const bool calledBack = engine.IsInsideCallback();
+        for (int i = 0; i < kDurationWaits && !calledBack && engine.IsOpenning() && !instance.closing; ++i)
             has_sleep_ms(kDurationWaitMs);
-        if (!engine.IsOpen() || !engine.GetDuration(ms)) return false;
-        DASH_LOG("DashGetDuration =%" PRId64, *ms);
-        return true;
+        bool answered = false;
+        if (engine.IsOpen()) {
+            answered = engine.GetDuration(ms);
+        } else if (calledBack) {
+            answered = engine.GetManifestDuration(ms);
+        }
+        if (answered) DASH_LOG("DashGetDuration =%" PRId64, *ms);
+        return answered;
     });
 }
 

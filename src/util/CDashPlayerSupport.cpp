@@ -3,6 +3,32 @@
 #include "util/DashLog.h"
 
 namespace Dashcommon {
+namespace {
+
+// The callbacks that are running on this thread, innermost first. Each frame lives on the stack of its call.
+struct CallbackFrame {
+    const CPlayerSupport* sink;
+    const CallbackFrame* outer;
+};
+
+thread_local const CallbackFrame* t_innermostCallback = nullptr;
+
+// Also when the callback throws.
+class CallingBack {
+public:
+    explicit CallingBack(const CPlayerSupport* sink) : m_frame{sink, t_innermostCallback}
+    {
+        t_innermostCallback = &m_frame;
+    }
+    ~CallingBack() { t_innermostCallback = m_frame.outer; }
+    CallingBack(const CallingBack&) = delete;
+    CallingBack& operator=(const CallingBack&) = delete;
+
+private:
+    const CallbackFrame m_frame;
+};
+
+}  // namespace
 
 void CPlayerSupport::SetOnEventCallbackEx(void* callback, void* userData)
 {
@@ -21,6 +47,7 @@ bool CPlayerSupport::OnEvent(EventType type, int param, int64_t value, void* dat
     DASH_LOG("OnEvent function in type [%d]", type);
     const auto [callback, userData] = Read(m_eventListener);
     if (!callback) return false;
+    const CallingBack frame(this);
     reinterpret_cast<EventCallback>(callback)(type, param, value, data, userData);
     return true;
 }
@@ -28,7 +55,16 @@ bool CPlayerSupport::OnEvent(EventType type, int param, int64_t value, void* dat
 int CPlayerSupport::OnDRMError(int code)
 {
     const auto [callback, userData] = Read(m_drmErrorListener);
-    return callback ? reinterpret_cast<DrmErrorCallback>(callback)(code, userData) : 0;
+    if (!callback) return 0;
+    const CallingBack frame(this);
+    return reinterpret_cast<DrmErrorCallback>(callback)(code, userData);
+}
+
+bool CPlayerSupport::IsCallingBack() const
+{
+    for (const CallbackFrame* frame = t_innermostCallback; frame; frame = frame->outer)
+        if (frame->sink == this) return true;
+    return false;
 }
 
 CPlayerSupport::Listener CPlayerSupport::Read(const Listener& listener)

@@ -9,7 +9,8 @@
 
 namespace Dashcommon {
 
-// Thread-safe. A callback runs on the raising thread with no lock of the sink held, so it may call back in.
+// Thread-safe. A callback runs on the raising thread with no lock of the sink held, so it may call back in; the sink
+// knows on which threads its callbacks are running.
 class CPlayerSupport {
 public:
     using EventCallback = void (*)(int code, int param, long long value, void* data, void* userData);
@@ -33,6 +34,9 @@ public:
 
     // The callback's answer, or 0 without one.
     int OnDRMError(int code);
+
+    // Whether the calling thread is inside a callback of this sink, however deeply nested in callbacks of others.
+    bool IsCallingBack() const;
 
 private:
     struct Listener {

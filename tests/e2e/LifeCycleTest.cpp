@@ -145,6 +145,60 @@ TEST_F(LifeCycle, OtherThreadsAndTheCallbackMayCallInFromOpenToClose)
     EXPECT_EQ(busy.Close(), DASH_OK);
 }
 
+// What an engine's callback gets from the calls that would wait for the raiser of the event.
+std::vector<int> OpenSeekPullAndClose(int id, const std::string& url)
+{
+    char buffer[16];
+    unsigned size = 0;
+    int type = kVideo;
+    return {DashStreamOpen(id, url.c_str(), 0, 1, 0, -1, -1, 0), DashStreamSeek(id, 0, 1, 0, -1, -1),
+            DashStreamSetSpeed(id, 0, 1), DashStreamGetData(id, buffer, sizeof buffer, &size, &type, 0),
+            DashStreamClose(id)};
+}
+
+TEST_F(LifeCycle, TheCallbackCannotOpenSeekPullOrCloseItsOwnEngine)
+{
+    const std::thread::id hostThread = std::this_thread::get_id();
+    std::atomic<int> id{0};
+    std::vector<int> onHostThread, onEngineThread;
+    Host caller([&](const HostEvent& event) {
+        std::vector<int>& answers = event.thread == hostThread ? onHostThread : onEngineThread;
+        if (answers.empty()) answers = OpenSeekPullAndClose(id, url);
+    });
+    id = caller.Id();
+    ASSERT_EQ(caller.Open(url), DASH_OK);
+    EXPECT_TRUE(Delivers(caller, twice));
+    EXPECT_THAT(onHostThread, testing::ElementsAre(DASH_ERROR, DASH_ERROR, DASH_ERROR, DASH_ERROR, DASH_ERROR));
+    EXPECT_EQ(onEngineThread, onHostThread);
+
+    // The callback of another engine may.
+    std::atomic<bool> tried{false};
+    std::atomic<int> closed{DASH_ERROR};
+    Host other([&](const HostEvent& event) {
+        if (event.thread == hostThread && !tried.exchange(true)) closed = caller.Close();
+    });
+    ASSERT_EQ(other.Open(url), DASH_OK);
+    EXPECT_EQ(closed, DASH_OK);
+}
+
+// The events of the open come while it is under way, and the host asks about the presentation they announce.
+TEST_F(LifeCycle, TheCallbackIsToldTheDurationWhileTheOpenGoesOn)
+{
+    std::atomic<int> id{0};
+    std::vector<std::pair<int, int64_t>> answers;
+    Host asker([&](const HostEvent& event) {
+        if (event.code != DASH_EVENT_TEMI_PERIODS) return;
+        int64_t ms = 0;
+        const int result = DashGetDuration(id, &ms);
+        answers.emplace_back(result, ms);
+    });
+    id = asker.Id();
+    const Track only = Video("only");
+    ASSERT_EQ(asker.Open(Publish(origin, {{Period{{only}}, Period{{only}}, Period{{only}}}}, "/three")), DASH_OK);
+    EXPECT_THAT(answers, testing::Each(std::pair<int, int64_t>(DASH_OK, 3 * kClipMs)));
+    EXPECT_THAT(answers, testing::SizeIs(3));
+}
+
 TEST_F(LifeCycle, TheCallbackMayBeRemovedWhileEventsAreRaised)
 {
     std::atomic<bool> playing{true};
