@@ -207,8 +207,9 @@ DASH_API int DashStreamInit(int id);
 DASH_API int DashStreamOpen(int id, const char* url, int64_t startMs, float speed, int trackType, int trackIndex,
                             int repIndex, uint32_t unused);
 
-/* Copies up to `size` bytes of the stream `*streamType` without waiting: DASH_OK with `*outSize` 0 means "ask again".
- * DASH_END_OF_STREAM follows a stream's last byte; an error stands until the next seek. `mustBeZero` must be 0.
+/* Copies up to `size` bytes of the stream `*streamType` without waiting: DASH_OK with `*outSize` 0 means "ask again",
+ * as it does while an open, a seek or another pull is busy with the engine. DASH_END_OF_STREAM follows a stream's last
+ * byte; an error stands until the next seek. `mustBeZero` must be 0.
  * A stream that runs out before it has given any media since the open or seek, though media was due at its
  * position, answers DASH_ERROR_MPD_PARSE in place of the end: the manifest offers none there.
  * The streams are downloaded in step, so the host keeps pulling every one that the presentation has. */

@@ -76,10 +76,12 @@ int64_t CDashEngine::seekTarget(int64_t timeMs)
 
 int CDashEngine::GetData(unsigned size, char* buffer, unsigned* outSize, const int* streamType)
 {
-    const LockGuard guard(m_lock);
     *outSize = 0;
+    // A pull never waits: while an open, a seek or another pull has the engine, it has nothing to hand out yet. The
+    // error is read all the same, since it stands until the next seek.
+    const TryLockGuard guard(m_lock);
     if (const int error = m_threadDied ? kErrFail : GetLastError()) return error;
-    if (!IsOpen()) return kErrNone;
+    if (!guard.Owns() || !IsOpen()) return kErrNone;
 
     const int result = m_outputMgr.GetData(size, buffer, outSize, streamType);
     DASH_LOG("*streamType[%d] ret[%d] size[%u]", *streamType, result, *outSize);

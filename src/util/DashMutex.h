@@ -44,4 +44,23 @@ private:
     Lockable& m_lock;
 };
 
+// Holds the lock only when it was free at once.
+template <typename Lockable>
+class TryLockGuard {
+public:
+    explicit TryLockGuard(Lockable& lock) : m_lock(lock), m_owns(lock.TryLock()) {}
+    ~TryLockGuard()
+    {
+        if (m_owns) m_lock.Unlock();
+    }
+    TryLockGuard(const TryLockGuard&) = delete;
+    TryLockGuard& operator=(const TryLockGuard&) = delete;
+
+    bool Owns() const { return m_owns; }
+
+private:
+    Lockable& m_lock;
+    const bool m_owns;
+};
+
 }  // namespace Dashcommon

@@ -181,6 +181,32 @@ TEST_F(LifeCycle, TheCallbackCannotOpenSeekPullOrCloseItsOwnEngine)
     EXPECT_EQ(closed, DASH_OK);
 }
 
+TEST_F(LifeCycle, APullDoesNotWaitForASeek)
+{
+    std::atomic<std::thread::id> seeker;
+    std::atomic<bool> held{false}, pulled{false}, pulledInTime{false};
+    Host busy([&](const HostEvent& event) {
+        if (event.thread != seeker.load() || held.exchange(true)) return;
+        pulledInTime = WaitUntil([&] { return pulled.load(); });
+    });
+    ASSERT_EQ(busy.Open(url), DASH_OK);
+    auto seek = InParallel([&] {
+        seeker = std::this_thread::get_id();
+        return busy.Seek(0);
+    });
+
+    ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+    char buffer[64];
+    unsigned size = 1;
+    int type = kVideo;
+    EXPECT_EQ(DashStreamGetData(busy.Id(), buffer, sizeof buffer, &size, &type, 0), DASH_OK);
+    EXPECT_EQ(size, 0u);
+    pulled = true;
+    EXPECT_EQ(seek.get(), DASH_OK);
+    EXPECT_TRUE(pulledInTime);
+    EXPECT_TRUE(Delivers(busy, twice));
+}
+
 // The events of the open come while it is under way, and the host asks about the presentation they announce.
 TEST_F(LifeCycle, TheCallbackIsToldTheDurationWhileTheOpenGoesOn)
 {
