@@ -101,7 +101,7 @@ int OpenAndWait(DashStrCtl& instance, const char* url)
 
 int _Play(CDashEngine& engine, float speed, int64_t timeMs, int trackType, int trackIndex, int repIndex)
 {
-    const bool invalid = speed == 0.0f || std::fabs(speed) > kMaxSpeed;
+    const bool invalid = std::isnan(speed) || speed == 0.0f || std::fabs(speed) > kMaxSpeed;
     DASH_LOG("the status is %d", invalid ? DASH_ERROR_INVALID_SPEED : DASH_ERROR);
     if (invalid) return DASH_ERROR_INVALID_SPEED;
 

@@ -1,4 +1,6 @@
 // Where playback starts, and how it moves.
+#include <limits>
+
 #include "e2e/harness/EndToEnd.h"
 
 namespace e2e {
@@ -96,8 +98,13 @@ TEST_F(EndToEnd, AStartInAPeriodWithoutSubtitlesGetsThoseOfTheNext)
 
 TEST_F(TwoPeriods, AnInvalidSpeedLeavesPlaybackAlone)
 {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(host.Open(url, 0, {}, nan), DASH_ERROR_INVALID_SPEED);
     ASSERT_EQ(host.Open(url), DASH_OK);
-    for (float speed : {0.0f, 16.5f, -16.5f}) EXPECT_EQ(host.Seek(5000, {}, speed), DASH_ERROR_INVALID_SPEED);
+    for (float speed : {0.0f, 16.5f, -16.5f, nan, infinity, -infinity}) {
+        EXPECT_EQ(host.Seek(5000, {}, speed), DASH_ERROR_INVALID_SPEED) << speed;
+        EXPECT_EQ(DashStreamSetSpeed(host.Id(), 5, speed), DASH_ERROR_INVALID_SPEED) << speed;
+    }
     EXPECT_TRUE(PlaysFrom(0));
 }
 
