@@ -287,7 +287,7 @@ DASH_API int DashGetStreamsInfo(int id, bool* video, bool* audio, bool* subtitle
 DASH_API int DashIsSubtitleOnly(int id, bool* only);
 
 /* When open: lists that the host frees. The first has a node for each Representation that the stream may switch to,
- * the other two for each AdaptationSet of the type in the current Period. */
+ * the other two for each AdaptationSet of the type in the current Period. A type other than the three lists NULL. */
 DASH_API int DashGetStreamAttribute(int id, _StreamAttributes** list, int streamType);
 DASH_API int DashGetStreamAttributeEx(int id, _StreamAttributes** list, int streamType);
 DASH_API int DashGetStreamAttributeAll(int id, _StreamInfos** list, int streamType);

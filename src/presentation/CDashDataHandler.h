@@ -129,6 +129,7 @@ public:
 
     // Tracks and Representations. Lists and records pass to the host; Representation indices ascend by bandwidth.
 
+    // Any other type than video, audio and text lists nothing: NULL.
     int GetStreamAttribute(_StreamAttributes** list, StreamType type) const;
     int GetStreamAttributeEx(_StreamAttributes** list, StreamType type) const;
     int GetStreamAttributeAll(_StreamInfos** list, StreamType type) const;

@@ -83,7 +83,8 @@ int CDashDataHandler::GetStreamAttribute(_StreamAttributes** list, StreamType ty
 {
     LockGuard guard(m_lock);
     DASH_LOG("getStreamAttribute [%d]", static_cast<int>(type));
-    if (const CDashStream* found = getStreamByType(type)) *list = ListRepresentations(*found, type);
+    const CDashStream* found = getStreamByType(type);
+    *list = found ? ListRepresentations(*found, type) : nullptr;
     return kErrNone;
 }
 
@@ -91,7 +92,8 @@ int CDashDataHandler::GetStreamAttributeEx(_StreamAttributes** list, StreamType 
 {
     LockGuard guard(m_lock);
     DASH_LOG("getStreamAttributeEx [%d]", static_cast<int>(type));
-    if (const CDashStream* found = getStreamByType(type)) *list = ListTracks(listedPeriod(*found), *found, type);
+    const CDashStream* found = getStreamByType(type);
+    *list = found ? ListTracks(listedPeriod(*found), *found, type) : nullptr;
     return kErrNone;
 }
 
@@ -99,7 +101,8 @@ int CDashDataHandler::GetStreamAttributeAll(_StreamInfos** list, StreamType type
 {
     LockGuard guard(m_lock);
     DASH_LOG("getStreamAttributeAll [%d]", static_cast<int>(type));
-    if (const CDashStream* found = getStreamByType(type)) *list = ListTracksInFull(listedPeriod(*found), *found, type);
+    const CDashStream* found = getStreamByType(type);
+    *list = found ? ListTracksInFull(listedPeriod(*found), *found, type) : nullptr;
     return kErrNone;
 }
 

@@ -114,6 +114,26 @@ TEST_F(EndToEnd, TheTracksCanBeListed)
     EXPECT_EQ(TakeText(Ask(DashGetExSubtitlePath, host)), origin.Url("/fi.ttml"));
 }
 
+// A host that frees what it is given must not get back a pointer of its own.
+template <typename Node>
+void ExpectNothingListed(int (*query)(int, Node**, int), const Host& host, int type)
+{
+    alignas(Node*) char own[sizeof(Node*)];
+    Node* list = reinterpret_cast<Node*>(own);
+    EXPECT_EQ(query(host.Id(), &list, type), DASH_OK) << type;
+    EXPECT_EQ(list, nullptr) << type;
+}
+
+TEST_F(EndToEnd, OnlyVideoAudioAndTextHaveTracksToList)
+{
+    ASSERT_EQ(Open(OnePeriod({Video("v")})), DASH_OK);
+    for (int type : {0, 1, 5, -1}) {
+        ExpectNothingListed(DashGetStreamAttribute, host, type);
+        ExpectNothingListed(DashGetStreamAttributeEx, host, type);
+        ExpectNothingListed(DashGetStreamAttributeAll, host, type);
+    }
+}
+
 TEST_F(EndToEnd, TheProgressOfDownloadingCanBeAskedFor)
 {
     const Track video = Video("v");
