@@ -11,7 +11,7 @@
  * Threads    Any call may come from any thread. The event callback runs on the engine's thread or inside the host's
  *            own open, seek or pull, and the engine waits for it. It may call the queries and setters, none of which
  *            waits for the open there; open, seek, set the speed, pull and close of the same engine answer DASH_ERROR
- *            in it.
+ *            in it. A password in a URL that an event names reads "***".
  */
 #ifndef DASHENGINE_DASH_API_H
 #define DASHENGINE_DASH_API_H

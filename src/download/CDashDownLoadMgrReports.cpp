@@ -151,9 +151,9 @@ void CDashDownLoadMgr::raiseCurlDebugInfo(const UnitObject* unit, const std::str
     if (!unit || !unit->debug) return;
     DASH_LOG("prepareCurlDebugInfo unit p[%p] url[%s]", static_cast<const void*>(unit), MaskSecrets(unit->url).c_str());
 
-    std::string text = std::to_string(unit->speed) + "bps`" + DescribeRequest(*unit, *m_pCurl) + "`" +
-                       unit->headerText + "`" + std::to_string(unit->rawCode) + "`" + std::to_string(unit->code) + "`" +
-                       tag.substr(0, tag.size() - kLazyTag.size());
+    std::string text = MaskPasswords(std::to_string(unit->speed) + "bps`" + DescribeRequest(*unit, *m_pCurl) + "`" +
+                                     unit->headerText + "`" + std::to_string(unit->rawCode) + "`" +
+                                     std::to_string(unit->code) + "`" + tag.substr(0, tag.size() - kLazyTag.size()));
     DASH_LOG("ready to send debug info [%s]", MaskSecrets(text).c_str());
     m_pPlayerSupport->OnEvent(EVENT_HTTP_DEBUG_INFO, EndsWith(tag, kLazyTag), 0, text.data());
 }

@@ -102,7 +102,7 @@ bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const Dashcommon::IA
 bool CDashDataHandler::announceMrsUrl(const std::string& mrsUrl)
 {
     if (mrsUrl == m_mpdContainer.m_mrsUrl) return true;
-    auto copy = Dashcommon::MakeHostText(mrsUrl);
+    auto copy = Dashcommon::MakeHostText(Dashcommon::MaskPasswords(mrsUrl));
     if (!copy) {
         DASH_LOG("No free space when malloc for mrs URL !");
         return false;

@@ -31,6 +31,20 @@ std::string MaskAfter(std::string_view text, std::string_view marker, std::strin
     return masked.append(text.substr(copied));
 }
 
+}  // namespace
+
+const char* FileBaseName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+std::string has_logTime()
+{
+    const has_date_t now = has_getDate();
+    return FormatText("T%02d:%02d:%02d:%03d", now.hours, now.minutes, now.seconds, now.milliseconds);
+}
+
 // A proxy may come without a scheme, so any word of the shape user:password@host counts.
 std::string MaskPasswords(std::string_view text)
 {
@@ -47,20 +61,6 @@ std::string MaskPasswords(std::string_view text)
         text.remove_prefix(word.size());
     }
     return masked;
-}
-
-}  // namespace
-
-const char* FileBaseName(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
-std::string has_logTime()
-{
-    const has_date_t now = has_getDate();
-    return FormatText("T%02d:%02d:%02d:%03d", now.hours, now.minutes, now.seconds, now.milliseconds);
 }
 
 std::string MaskSecrets(std::string_view text)

@@ -32,4 +32,8 @@ std::string has_logTime();
 // Replaces the content of "|COOKIE={" and "|DRM_INFO={" groups, passwords and Cookie and Set-Cookie values by "***".
 std::string MaskSecrets(std::string_view text);
 
+// For what an event tells the host: only passwords, of URLs and proxies, are replaced by "***". The host knows the
+// cookies, having given them.
+std::string MaskPasswords(std::string_view text);
+
 }  // namespace Dashcommon

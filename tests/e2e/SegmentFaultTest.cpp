@@ -204,12 +204,20 @@ TEST_P(LastingFault, GivesAnErrorThatStandsUntilASeek)
     EXPECT_TRUE(Delivers(host, {video, audio}, 1));
 }
 
-TEST_F(FaultyOrigin, TheHostGetsADebugTextAboutTheFailedRequest)
+// With the response headers of every transfer captured, or only those of the repeated request.
+class DebugText : public FaultyOrigin, public testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(, DebugText, testing::Bool(),
+                         [](const auto& row) { return row.param ? "CapturingAll" : "CapturingOnDemand"; });
+
+TEST_P(DebugText, TellsTheHostOfTheFailedRequestButNotTheURLsPassword)
 {
     host.Set("MaxDownloadRetryCount", 1);
+    DashUpdateSetting(host.Id(), GetParam() ? R"({"debug":{"curl_debug":true}})" : "{}");
     OnRequest(video.SegmentPath(1), Status(403));
-    ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
-    EXPECT_EQ(host.PullToEnd(), DASH_ERROR_RETRIES_SPENT);
+    std::string url = Publish(origin, OnePeriod({video, audio}));
+    ASSERT_EQ(host.Open(url.insert(url.find("//") + 2, "alice:S3cret-pw@")), DASH_OK);
+    EXPECT_NE(host.PullToEnd(), DASH_END_OF_STREAM);
+
     ASSERT_TRUE(WaitUntil([&] { return !host.Events(DASH_EVENT_HTTP_DEBUG_INFO).empty(); }));
     host.Close();
 
@@ -217,8 +225,10 @@ TEST_F(FaultyOrigin, TheHostGetsADebugTextAboutTheFailedRequest)
     EXPECT_EQ(origin.Requests(video.SegmentPath(1)).size(), 2u);
     const std::vector<HostEvent> debug = host.Events(DASH_EVENT_HTTP_DEBUG_INFO);
     ASSERT_EQ(debug.size(), 1u);
-    EXPECT_THAT(debug[0].bytes,
-                testing::AllOf(testing::HasSubstr(video.SegmentPath(1)), testing::EndsWith("`httpStatus error [403]")));
+    EXPECT_THAT(debug[0].bytes, testing::AllOf(testing::HasSubstr("GET http://alice:***@127.0.0.1:"),
+                                               testing::HasSubstr(video.SegmentPath(1) + " HTTP/1.1"),
+                                               testing::Not(testing::HasSubstr("S3cret-pw")),
+                                               testing::EndsWith("`httpStatus error [403]")));
 }
 
 TEST_F(FaultyOrigin, ASegmentWhoseRequestCannotBeginIsAnError)

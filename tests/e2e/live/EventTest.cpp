@@ -123,7 +123,7 @@ TEST_F(Live, OneRefreshRaisesItsEventsInOrder)
     channel.timing = Timing::HttpIso;
     ASSERT_EQ(Open(channel), DASH_OK);
     live.Change([](LivePresentation& changed) {
-        changed.children = "<mrsUrl>http://mrs.invalid/</mrsUrl>";
+        changed.children = "<mrsUrl>http://carol:S3cret@mrs.invalid/</mrsUrl>";
         changed.periods[0].sets[0] = SetsOf({{kVideo, "new", 90'000}})[0];
         changed.periods[0].endMs = 200'000;
         changed.periods.push_back({SetsOf({kLiveVideo, kLiveAudio}), "too large", 200'000, 215'000});
@@ -140,7 +140,7 @@ TEST_F(Live, OneRefreshRaisesItsEventsInOrder)
 
     const auto periodOf = [](const HostEvent& e) { return std::tuple(e.param, e.periodId, e.startMs, e.durationMs); };
     EXPECT_THAT(periodOf(events[0]), FieldsAre(1, "first", 0, -1));
-    EXPECT_EQ(events[2].bytes, "http://mrs.invalid/");
+    EXPECT_EQ(events[2].bytes, "http://carol:***@mrs.invalid/");
     EXPECT_THAT(periodOf(events[3]), FieldsAre(2, "first", 0, 200'000));
     EXPECT_THAT(periodOf(events[4]), FieldsAre(2, "too large", 200'000, 15'000));
     const HostEvent& cii = events[5];

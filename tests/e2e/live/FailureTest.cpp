@@ -66,19 +66,21 @@ TEST_F(LostSegment, TellsClient2WhereToRejoin)
     EXPECT_TRUE(PlaysOut());
 }
 
-TEST_F(LostSegment, IsDescribedToTheHostInFullAndToTheLogWithoutSecrets)
+TEST_F(LostSegment, IsDescribedToTheHostWithoutPasswordsAndToTheLogWithoutSecrets)
 {
     const testsupport::LogCapture log;
-    const std::string proxy = "http://me:hunter2@127.0.0.1:" + std::to_string(live.Http().Port());
-    ASSERT_EQ(OpenWith("|COOKIE={id=fromhost}|PROXY=" + proxy), DASH_OK);
+    const std::string proxy = "127.0.0.1:" + std::to_string(live.Http().Port());
+    ASSERT_EQ(OpenWith("|COOKIE={id=fromhost}|PROXY=http://me:hunter2@" + proxy), DASH_OK);
     ASSERT_TRUE(WaitUntil([&] { return !host->Events(DASH_EVENT_HTTP_DEBUG_INFO).empty(); }));
     host->Close();
 
     const HostEvent event = host->Events(DASH_EVENT_HTTP_DEBUG_INFO)[0];
     EXPECT_EQ(event.param, 0);
-    EXPECT_THAT(event.bytes, AllOf(HasSubstr("bps`GET " + live.Http().Url(lostPath) + " HTTP/1.1\r\n"),
-                                   HasSubstr("Cookie: id=fromhost\r\nProxy info " + proxy + "\r\n`HTTP/1.1 404"),
-                                   HasSubstr("ticket=fromserver"), testing::EndsWith("`httpStatus error [404]")));
+    EXPECT_THAT(
+        event.bytes,
+        AllOf(HasSubstr("bps`GET " + live.Http().Url(lostPath) + " HTTP/1.1\r\n"),
+              HasSubstr("Cookie: id=fromhost\r\nProxy info http://me:***@" + proxy + "\r\n`HTTP/1.1 404"),
+              HasSubstr("ticket=fromserver"), Not(HasSubstr("hunter2")), testing::EndsWith("`httpStatus error [404]")));
     EXPECT_TRUE(log.Contains("ready to send debug info"));
     for (const std::string& line : log.Lines())
         EXPECT_THAT(line, Not(AnyOf(HasSubstr("hunter2"), HasSubstr("fromhost"), HasSubstr("fromserver"))));
