@@ -57,7 +57,7 @@ int DashGetDuration(int id, int64_t* ms)
         } else if (calledBack) {
             answered = engine.GetManifestDuration(ms);
         }
-        if (answered) DASH_LOG("DashGetDuration =%" PRId64, *ms);
+        DASH_LOG("DashGetDuration =%" PRId64, *ms);
         return answered;
     });
 }
@@ -102,9 +102,12 @@ int DashGetMpdJsonInfo(int id, char** json)
 
 int DashGetTimeLineStartTime(int id, int64_t* ms)
 {
-    const int result = Ask(id, &CDashEngine::GetTimeLineStartTime, ms);
-    if (result == DASH_OK) DASH_LOG("DashGetTimeLineStartTime =%" PRId64, *ms);
-    return result;
+    if (!ms) return DASH_ERROR;
+    return WithEngine(id, [&](CDashEngine& engine) {
+        const bool answered = engine.GetTimeLineStartTime(ms);
+        DASH_LOG("DashGetTimeLineStartTime =%" PRId64, *ms);
+        return answered;
+    });
 }
 
 int DashGetLiveDuration(int id, int64_t* startMs, int64_t* endMs)

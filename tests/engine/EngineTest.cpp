@@ -93,5 +93,21 @@ TEST_F(Engine, PausesPinsAndQuits)
     EXPECT_EQ(size, 0u);
 }
 
+// The log tells what the host was left with.
+TEST(Api, TheDurationQueriesLogTheirValueAlsoWhenTheyFail)
+{
+    const testsupport::FakeDeviceRoot root;
+    const testsupport::LogCapture log;
+    constexpr int kId = 1;
+    ASSERT_EQ(DashStreamInit(kId), DASH_OK);
+    int64_t ms = 1234;
+    EXPECT_EQ(DashGetDuration(kId, &ms), DASH_ERROR);
+    ms = 5678;
+    EXPECT_EQ(DashGetTimeLineStartTime(kId, &ms), DASH_ERROR);
+    EXPECT_EQ(DashStreamClose(kId), DASH_OK);
+    EXPECT_TRUE(log.Contains("DashGetDuration =1234"));
+    EXPECT_TRUE(log.Contains("DashGetTimeLineStartTime =5678"));
+}
+
 }  // namespace
 }  // namespace dashengine
