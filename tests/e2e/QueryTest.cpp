@@ -118,8 +118,8 @@ TEST_F(EndToEnd, TheTracksCanBeListed)
 template <typename Node>
 void ExpectNothingListed(int (*query)(int, Node**, int), const Host& host, int type)
 {
-    alignas(Node*) char own[sizeof(Node*)];
-    Node* list = reinterpret_cast<Node*>(own);
+    Node own{};
+    Node* list = &own;
     EXPECT_EQ(query(host.Id(), &list, type), DASH_OK) << type;
     EXPECT_EQ(list, nullptr) << type;
 }
