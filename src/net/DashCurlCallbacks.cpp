@@ -210,10 +210,9 @@ void Curl::CallTransfer(TransferSlot& unit, std::string_view piece)
 // True when the client took the bytes.
 bool Curl::Offer(TransferSlot& unit, std::string_view piece)
 {
-    // Without a client the bytes are dropped, and nobody has taken them.
-    if (!m_callback) return true;
+    // Without a client the bytes are dropped, though they count as received.
     const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
-    if (m_callback->OnTransfer(&unit, kErrNone, bytes, static_cast<unsigned>(piece.size())) != 0) {
+    if (m_callback && m_callback->OnTransfer(&unit, kErrNone, bytes, static_cast<unsigned>(piece.size())) != 0) {
         unit.nextOffer = std::chrono::steady_clock::now() + kOfferInterval;
         return false;
     }

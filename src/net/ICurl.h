@@ -44,7 +44,7 @@ public:
     virtual ~ICurl() = default;
 
     // All three are borrowed and must outlive Quit. The predictor may be null; so may the callback, and then every
-    // body byte is dropped and none counts in GetPos.
+    // body byte is dropped, though GetPos counts it as received.
     virtual void Init(ICurlCB* callback, IBandwidthPredictor* predictor, dashengine::DashSettingMgr* settings) = 0;
     virtual bool StartLoop() = 0;
     virtual void Quit() = 0;

@@ -321,7 +321,7 @@ TEST_F(Delivery, TheTimeOutCountsOnlyTheTimeInWhichTheTransferCouldMove)
     }
 }
 
-TEST_F(Delivery, WithoutAClientTheBytesAreDroppedAndNotCounted)
+TEST_F(Delivery, WithoutAClientTheBytesAreDroppedButCountAsReceived)
 {
     curl->Quit();
     curl = CreateCurl();
@@ -330,7 +330,7 @@ TEST_F(Delivery, WithoutAClientTheBytesAreDroppedAndNotCounted)
     UnitObject* unit = Start(url);
     ASSERT_TRUE(WaitUntil([&] { return Completed() == unit; }));
     EXPECT_EQ(unit->code, kErrNone);
-    EXPECT_EQ(curl->GetPos(unit), 0u);
+    EXPECT_EQ(curl->GetPos(unit), resource.size());
     EXPECT_EQ(curl->EndDownload(unit), kErrNone);
 }
 
