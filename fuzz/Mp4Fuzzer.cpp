@@ -270,7 +270,7 @@ private:
     int CreateNewOutSegment(Segment_t* segment) override { return m_output.CreateNewOutSegment(segment); }
     void OnNewOutputData(Segment_t* segment, size_t bytes) override { m_output.OnNewOutputData(segment, bytes); }
     uint64_t GetOutputPosition(StreamType type) override { return m_output.GetOutputPosition(type); }
-    bool IsStreamFinished(StreamType) override { return false; }
+    int StreamEnd(StreamType) override { return kProcessOk; }
     void RequestWake() override {}
     void OnSubSegmentIndexLoaded(StreamType) override {}
 
