@@ -64,9 +64,10 @@ void CDashDataProcessMgr::Close()
 
 bool CDashDataProcessMgr::Play()
 {
+    setState(STATE_STOP, kErrNone);
     const LockGuard guard(m_processLock);
     const bool playing = m_downloadMgr->Play();
-    setState(playing ? STATE_PLAY : STATE_STOP, kErrNone);
+    if (playing) m_state = STATE_PLAY;
     return playing;
 }
 

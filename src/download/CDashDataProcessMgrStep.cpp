@@ -16,32 +16,28 @@ void CDashDataProcessMgr::doProcess()
     std::string serviceLocation;
     std::string segmentUrl;
 
-    if (IsPlaying()) {
-        m_processDownloadData->checkPauseStatus();
-        if (m_wakeRequested.exchange(false)) Wake(nullptr);
-
-        for (StreamType type : kVideoAudioText) {
-            if (m_dataHandler->isEndOfStream(type)) m_processDownloadData->setCompleteFlag(type);
-            if (result == kProcessInvalidBox || !canFeed(type)) continue;
-
-            Segment_t& segment = *m_downloadMgr->getCurrentSegment(type);
-            result = feed(segment);
-            serviceLocation = BaseURLType::getChosenServiceLocation(segment.baseUrls);
-            segmentUrl = segment.segmenturl;
-        }
-        openStartTimeGate();
-    }
-
     // In every state: this is also how an open gets on, and how the reports of an error are collected.
-    m_downloadMgr->processComplete(result, serviceLocation, segmentUrl);
-    if (!IsPlaying()) return;
+    m_processDownloadData->checkPauseStatus();
+    if (m_wakeRequested.exchange(false)) Wake(nullptr);
 
+    for (StreamType type : kVideoAudioText)
+        if (m_dataHandler->isEndOfStream(type)) m_processDownloadData->setCompleteFlag(type);
+    for (StreamType type : kVideoAudioText) {
+        if (result == kProcessInvalidBox || !canFeed(type)) continue;
+        Segment_t& segment = *m_downloadMgr->getCurrentSegment(type);
+        result = feed(segment);
+        serviceLocation = BaseURLType::getChosenServiceLocation(segment.baseUrls);
+        segmentUrl = segment.segmenturl;
+    }
+    openStartTimeGate();
+    if (result == kProcessOk && m_dataHandler->getSystemType() == system_type_t::IsoBmff)
+        m_processDownloadData->CheckProcessCompleteMP4();
+
+    m_downloadMgr->processComplete(result, serviceLocation, segmentUrl);
     m_downloadMgr->DoStreamSync();
     m_downloadMgr->probeAndDownload();
     m_downloadMgr->checkHeartbeatAndUpdateMPD();
-
     publishFinishedStreams();
-    if (m_dataHandler->getSystemType() == system_type_t::IsoBmff) m_processDownloadData->CheckProcessCompleteMP4();
 }
 
 bool CDashDataProcessMgr::canFeed(StreamType type) const
@@ -50,21 +46,20 @@ bool CDashDataProcessMgr::canFeed(StreamType type) const
            m_dataHandler->getStreamState(type) != STREAM_STATE_MOOFPARSED;
 }
 
-// Processes all that the input holds and the output takes, or as far as the start-time gate.
+// One call per type and pass: what the input holds and the output takes, as far as the next fragment's sample table.
 int CDashDataProcessMgr::feed(Segment_t& segment)
 {
     const StreamType type = segment.streamType;
     DASH_LOG("new segment url processinput [%s] [%s]", MaskSecrets(segment.segmenturl).c_str(),
              segment.downloadingRange.c_str());
-    int result = kProcessOk;
-    while ((result = m_processDownloadData->ProcessInput(&segment)) == kProcessSampleTableReady) {
-        m_owesMedia[type] = false;
-        if (!m_dataHandler->IsInited(type)) m_dataHandler->SetMoofEndFlag(type, true);
-        if (m_dataHandler->getStreamState(type) != STREAM_STATE_MOOFWAITING) continue;
+    const int result = m_processDownloadData->ProcessInput(&segment);
+    if (result != kProcessSampleTableReady) return result;
 
+    m_owesMedia[type] = false;
+    if (!m_dataHandler->IsInited(type)) m_dataHandler->SetMoofEndFlag(type, true);
+    if (m_dataHandler->getStreamState(type) == STREAM_STATE_MOOFWAITING) {
         DASH_LOG("[DASH TIME] setStreamState to be STREAM_STATE_MOOFPARSED for stream type %d", static_cast<int>(type));
         m_dataHandler->setStreamState(type, STREAM_STATE_MOOFPARSED);
-        break;
     }
     return result;
 }
