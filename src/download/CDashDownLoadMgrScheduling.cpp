@@ -153,9 +153,9 @@ void CDashDownLoadMgr::checkAndSwitchRepresentation(StreamType type)
     m_pSettingMgr->setEngineBufferMs(bufferMs);
 
     const int64_t nowMs = has_getTime();
-    const int bandwidth = m_pBandwidthPredictor->GetCurrentBandwidth();
     if (m_pBitrateSwitcher->NeedBitrateSelectionUpdate(nowMs))
-        m_pBitrateSwitcher->UpdateBitrateSelection(nowMs, bufferMs, bandwidth, m_pDataProcessMgr->IsSleep());
+        m_pBitrateSwitcher->UpdateBitrateSelection(nowMs, bufferMs, m_pBandwidthPredictor->GetCurrentBandwidth(),
+                                                   m_pDataProcessMgr->IsSleep());
     DASH_LOG("Debug:m_initBW [%" PRId64 "]", m_initBW);
     m_pBitrateSwitcher->SetInitBW(m_initBW);
 
@@ -163,7 +163,8 @@ void CDashDownLoadMgr::checkAndSwitchRepresentation(StreamType type)
     const MpdView locked = m_pDataHandler->viewMpd();
     const int current = m_pDataHandler->GetCurrentStreamIndex(type);
     if (current < 0) return;
-    const int next = m_pBitrateSwitcher->ProcessAdaptiveSeg(current, queuedMs, bandwidth, type);
+    const int next =
+        m_pBitrateSwitcher->ProcessAdaptiveSeg(current, queuedMs, m_pBandwidthPredictor->GetCurrentBandwidth(), type);
     DASH_LOG(" newstream:%d curstream:%d", next, current);
     if (next == kNoStreamIndex || next == current) return;
 

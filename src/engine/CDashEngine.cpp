@@ -105,8 +105,8 @@ void CDashEngine::feedBitrateRules()
     m_bwPredictor->OnPolling(nowMs);
 
     if (m_bitrateSwitcher->NeedBitrateSelectionUpdate(nowMs))
-        m_bitrateSwitcher->UpdateBitrateSelection(nowMs, outputMs, m_bwPredictor->GetCurrentBandwidth(),
-                                                  m_dataProcessMgr.IsSleep());
+        m_bitrateSwitcher->UpdateBitrateSelection(nowMs, m_outputMgr.GetBufferDuration(),
+                                                  m_bwPredictor->GetCurrentBandwidth(), m_dataProcessMgr.IsSleep());
 }
 
 }  // namespace dashengine
