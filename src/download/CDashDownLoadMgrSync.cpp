@@ -121,8 +121,7 @@ void CDashDownLoadMgr::paceAudioAndVideo()
     // A stream that has ended, or that itself waits at the start-time gate, cannot catch up.
     const auto isBehind = [this](StreamType type, StreamType other) {
         return GetStreamTime(type) + kSyncThresholdUs < GetStreamTime(other) &&
-               !m_pProcessDownloadData->InputOf(type).complete &&
-               m_pDataHandler->getStreamState(type) != STREAM_STATE_MOOFPARSED;
+               !m_pProcessDownloadData->InputOf(type).complete;
     };
     const bool pauseAudio = isBehind(StreamType::Video, StreamType::Audio);
     const bool pauseVideo = isBehind(StreamType::Audio, StreamType::Video);

@@ -165,6 +165,12 @@ int CDashProcessDownloadData::ProcessMP4(Segment_t* segment)
     ByteRing& ring = m_inputs[type].ring;
     const int result = m_pDataHandler->DataHandleProcess(segment, &ring, m_pOutputManager->GetOutputBuffer(type));
 
+    // Without audio, video sleeps on a full output and only the host's pull wakes it.
+    if (type == StreamType::Video && !m_pDataHandler->checkIfContainAudio()) {
+        if (result != kProcessOutputFull) return result;
+        if (!m_pDataProcessMgr->IsSleep()) m_pDataProcessMgr->Sleep(&ring);
+        return kProcessOk;
+    }
     if (result == kProcessOutputFull) {
         OnOutputFull(type);
     } else if (result == kProcessNeedInput || ring.Empty()) {
@@ -177,10 +183,6 @@ int CDashProcessDownloadData::ProcessMP4(Segment_t* segment)
 void CDashProcessDownloadData::OnOutputFull(StreamType type)
 {
     const ByteRing& ring = m_inputs[type].ring;
-    if (type == StreamType::Video && !m_pDataHandler->checkIfContainAudio()) {
-        if (!m_pDataProcessMgr->IsSleep()) m_pDataProcessMgr->Sleep(&ring);
-        return;
-    }
     if (IsNearlyFull(ring)) m_pDataProcessMgr->Sleep(&ring);
     m_pOutputManager->ResizeOutputbuffer(type);
 }
