@@ -1,13 +1,10 @@
-// How the transport thread gives way to other threads, and how they call it back to work.
+// How the transport thread gives way to other threads, and how they call it back to work (it sleeps on a Doorbell).
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <utility>
 
 #include "net/CurlHandles.h"
+#include "util/DashDoorbell.h"
 #include "util/DashMutex.h"
 
 namespace Dashcommon {
@@ -34,29 +31,6 @@ private:
     ICurlMulti& m_multi;
     RecursiveMutex m_mutex;
     std::atomic<int> m_waiters{0};
-};
-
-// What the transport thread sleeps on, without the lock, while no transfer can move.
-class Doorbell {
-public:
-    void Ring()
-    {
-        const std::lock_guard guard(m_mutex);
-        m_rung = true;
-        m_changed.notify_one();
-    }
-
-    // Returns at once when it rang since the last wait.
-    void Wait(std::chrono::milliseconds atMost)
-    {
-        std::unique_lock guard(m_mutex);
-        m_changed.wait_for(guard, atMost, [this] { return std::exchange(m_rung, false); });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_rung = false;
 };
 
 }  // namespace Dashcommon

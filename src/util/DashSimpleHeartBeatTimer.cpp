@@ -29,4 +29,11 @@ bool DashSimpleHeartBeatTimer::checkIfHeartBeatOccurred()
     return true;
 }
 
+int64_t DashSimpleHeartBeatTimer::msUntilHeartBeat() const
+{
+    if (!checkIfEnabled()) return kDisabled;
+    const int64_t passedMs = has_getTime() - m_lastHeartBeatTime;
+    return std::max<int64_t>(m_interval - passedMs, 0);
+}
+
 }  // namespace Dashcommon

@@ -15,6 +15,9 @@ public:
     // Beats stay on the grid of whole intervals, and those missed while nobody polled count as one.
     bool checkIfHeartBeatOccurred();
 
+    // Milliseconds until the next beat, 0 when one is due, kDisabled while stopped.
+    int64_t msUntilHeartBeat() const;
+
     void stop() { m_interval = kDisabled; }
     bool checkIfEnabled() const { return m_interval != kDisabled; }
 

@@ -68,13 +68,22 @@ TEST(HeartBeatTimer, BeatsStayOnTheGridOfTheInterval)
     EXPECT_FALSE(timer.checkIfHeartBeatOccurred());
     timer.setHeartBeatInterval(1000);
 
-    const std::pair<int64_t, bool> polls[] = {{1049, false}, {1050, true},  {1050, false},
-                                              {3750, true},  {4049, false}, {4050, true}};
-    for (const auto& [nowMs, beats] : polls) {
+    // The time left before each poll is what an idle engine thread sleeps.
+    struct Poll {
+        int64_t nowMs;
+        int64_t leftMs;
+        bool beats;
+    };
+    const Poll polls[] = {{1049, 1, false}, {1050, 0, true},  {1050, 1000, false},
+                          {3750, 0, true},  {4049, 1, false}, {4050, 0, true}};
+    for (const auto& [nowMs, leftMs, beats] : polls) {
         clock.Set(nowMs);
         timer.setHeartBeatInterval(1000);
+        EXPECT_EQ(timer.msUntilHeartBeat(), leftMs) << nowMs;
         EXPECT_EQ(timer.checkIfHeartBeatOccurred(), beats) << nowMs;
     }
+    timer.stop();
+    EXPECT_EQ(timer.msUntilHeartBeat(), DashSimpleHeartBeatTimer::kDisabled);
 }
 
 TEST(HeartBeatTimer, StopsAndRestarts)
