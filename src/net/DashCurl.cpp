@@ -229,6 +229,7 @@ bool Curl::CompleteOne()
     } else if (!unit.ended) {
         m_completed.push_back(&unit);
         m_mayHaveCompleted = true;
+        if (m_callback) m_callback->OnCompletionQueued();
     }
     return true;
 }

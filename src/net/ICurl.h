@@ -36,6 +36,9 @@ public:
 
     // The Date header of a timing request, in seconds since the epoch.
     virtual void onTiming(long long serverDate) = 0;
+
+    // On the transport thread: GetCompleted has a transfer to give.
+    virtual void OnCompletionQueued() {}
 };
 
 // Every operation may be called from any thread.
