@@ -246,7 +246,13 @@ int CDashDataProcessMgr::OnPrepare(UnitObject* unit)
 
 int CDashDataProcessMgr::OnTransfer(UnitObject* unit, int code, const unsigned char* data, unsigned size)
 {
-    return m_downloadMgr->OnTransfer(unit, code, data, size);
+    const int result = m_downloadMgr->OnTransfer(unit, code, data, size);
+    // The next step has something new only for bytes that were refused (a transfer to pause) or that found their ring
+    // empty: processing has taken all before them and rests. A document waits for its completion.
+    const StreamType type = StreamTypeOf(DownloadIdOf(*unit));
+    if (result != kErrNone || (IsAudioVideoOrText(type) && m_processDownloadData->InputOf(type).ring.Size() <= size))
+        Nudge();
+    return result;
 }
 
 void CDashDataProcessMgr::OnRedirect(UnitObject* unit, const std::string& url)

@@ -14,8 +14,10 @@
 #include "download/TrackChoice.h"
 #include "media/IOutputSource.h"
 #include "net/ICurl.h"
+#include "util/DashDoorbell.h"
 #include "util/DashMutex.h"
 #include "util/HostMemory.h"
+#include "util/PassMark.h"
 
 namespace dashengine {
 
@@ -49,6 +51,11 @@ public:
     int seekAndPlay(float speed, int64_t targetMs, int trackType, int trackIndex, int repIndex);
     bool Play();
     void doProcess();
+    // After each step, on the engine thread: paces the passes while anything moves, and otherwise waits for a call,
+    // a pull, a transfer's bytes or end, or the next deadline.
+    void RestAfterPass();
+    // Something may have changed that the next step could act on.
+    void Nudge() { m_doorbell.Ring(); }
     void ReleaseResource();
     void Close();
 
@@ -116,10 +123,15 @@ public:
     int OnTransfer(Dashcommon::UnitObject* unit, int code, const unsigned char* data, unsigned size) override;
     void OnRedirect(Dashcommon::UnitObject* unit, const std::string& url) override;
     void onTiming(long long serverDate) override;
+    void OnCompletionQueued() override { Nudge(); }
 
     int StreamEnd(StreamType type) override { return m_streamEnd[type]; }
     bool IsStreamFinished(StreamType type) const { return m_streamEnd[type] != kErrNone; }
-    void RequestWake() override { m_wakeRequested = true; }
+    void RequestWake() override
+    {
+        m_wakeRequested = true;
+        Nudge();
+    }
 
 private:
     struct Preferences {
@@ -158,6 +170,13 @@ private:
     bool isAwaitedAtGate(StreamType type) const;
     void openStartTimeGate();
     void publishFinishedStreams();
+    struct PassMarks {
+        Dashcommon::PassMark shape;   // states, flags, transfers, positions
+        Dashcommon::PassMark levels;  // how full the rings and the output buffers are
+    };
+    PassMarks passMarks() const;
+    bool isBlocked(StreamType type) const;
+    void planRest(const PassMarks& before);
 
     Dashcommon::CPlayerSupport* m_playerSupport = nullptr;
     Dashcommon::ICurl* m_curl = nullptr;
@@ -175,6 +194,10 @@ private:
     std::atomic<int64_t> m_duration{0};
     PerType<std::atomic<int>> m_streamEnd;  // what StreamEnd answers
     std::atomic<bool> m_wakeRequested{false};
+
+    // Engine thread only.
+    Dashcommon::Doorbell m_doorbell;
+    int64_t m_restMs = 0;  // after this pass; 0 paces it as one that moved something
 
     Dashcommon::RecursiveMutex m_processLock;
     bool m_presentationLoaded = false;

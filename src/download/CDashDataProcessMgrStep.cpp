@@ -12,6 +12,9 @@ namespace dashengine {
 void CDashDataProcessMgr::doProcess()
 {
     const LockGuard guard(m_processLock);
+    // What happens from here on rings again and cuts the rest after this step short.
+    m_doorbell.Clear();
+    const PassMarks before = passMarks();
     int result = kProcessOk;
     std::string serviceLocation;
     std::string segmentUrl;
@@ -38,6 +41,7 @@ void CDashDataProcessMgr::doProcess()
     m_downloadMgr->probeAndDownload();
     m_downloadMgr->checkHeartbeatAndUpdateMPD();
     publishFinishedStreams();
+    planRest(before);
 }
 
 bool CDashDataProcessMgr::canFeed(StreamType type) const

@@ -19,6 +19,7 @@
 #include "presentation/ISampleCallback.h"
 #include "util/CDashPlayerSupport.h"
 #include "util/DashSimpleHeartBeatTimer.h"
+#include "util/PassMark.h"
 
 namespace dashengine {
 
@@ -75,6 +76,13 @@ public:
     void setBlockVideoSwitchCount(int count) { m_blockVideoSwitchCount = count; }
 
     uint64_t GetStreamTime(StreamType type) const;
+
+    // Folds in what a pass may change of the downloads, and how full their rings are.
+    void AddToPassMarks(Dashcommon::PassMark& shape, Dashcommon::PassMark& levels) const;
+    // A stream asked for its next request in the last pass and got none: only time may bring it.
+    bool AwaitsTime() const { return m_awaitsTime; }
+    // Until the next manifest refresh is due; DashSimpleHeartBeatTimer::kDisabled for none.
+    int64_t MsUntilRefresh() const;
     bool isNewPeriodStart() const { return m_newPeriodStart; }
     void resetNewPeriodStart() { m_newPeriodStart = false; }
 
@@ -264,6 +272,8 @@ private:
     int64_t m_initBW = 0;
     int64_t m_initBWSum = 0;
     int m_completelyUnitNum = 0;
+    unsigned m_completionsTaken = 0;
+    bool m_awaitsTime = false;
 
     std::string m_mpdUrl;   // as opened; refreshes do not follow its redirect
     std::string m_mpdText;  // the manifest applied last

@@ -31,6 +31,7 @@ void CDashDownLoadMgr::processComplete(int processingResult, const std::string& 
     int code = kErrNone;
     long serverDate = 0;
     while (UnitObject* unit = m_pCurl->GetCompleted(code, serverDate)) {
+        ++m_completionsTaken;
         onTransferFinished(*unit);
         m_pCurl->EndDownload(unit);
         // A failure may have paused the thread, and a waiting seek or close gets its turn before the next one does.

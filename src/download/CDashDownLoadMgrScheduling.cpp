@@ -1,4 +1,6 @@
 // When each stream type starts its next request, and on which Representation.
+#include <algorithm>
+
 #include "download/CDashDataProcessMgr.h"
 #include "download/CDashDownLoadMgr.h"
 #include "download/SegmentLimits.h"
@@ -17,14 +19,37 @@ using EUnitState = CDashDownloadUnit::EUnitState;
 
 void CDashDownLoadMgr::probeAndDownload()
 {
+    m_awaitsTime = false;
     for (StreamType type : kAudioVideoText) {
         if (!m_downloadEnabled) return;
         if (!m_tracks[type].liveAvailability || !m_pDataHandler->Contains(type) || !canStartDownloadNext(type))
             continue;
 
         // An in-band message can end a stream in the middle of a segment, which is still fetched to its end.
-        if (isMidSegment(type) || !m_pDataHandler->isEndOfStream(type)) downloadNext(type);
+        if (!isMidSegment(type) && m_pDataHandler->isEndOfStream(type)) continue;
+        downloadNext(type);
+        m_awaitsTime |= !m_pProcessDownloadData->IsInFlight(FragmentIdOf(type));
     }
+}
+
+void CDashDownLoadMgr::AddToPassMarks(PassMark& shape, PassMark& levels) const
+{
+    shape.Add(m_downloadEnabled, m_newPeriodStart, m_completionsTaken);
+    for (const Track& track : m_tracks) {
+        shape.Add(track.unit.GetUnitState(), track.unit.IsPaused(), track.progress.phase, track.progress.sampleIndex,
+                  track.liveAvailability, track.newPeriod, track.streamTimeUs);
+        levels.Add(track.progress.receivedBytes);
+    }
+    m_pProcessDownloadData->AddToPassMarks(shape, levels);
+}
+
+int64_t CDashDownLoadMgr::MsUntilRefresh() const
+{
+    if (!m_pDataProcessMgr->IsPlaying() || !m_pDataHandler->isLive()) return DashSimpleHeartBeatTimer::kDisabled;
+    const int64_t regular = m_mpdHeartBeatTimer.msUntilHeartBeat();
+    const int64_t overdue = m_overdueRefreshTimer.msUntilHeartBeat();
+    if (regular == DashSimpleHeartBeatTimer::kDisabled) return overdue;
+    return overdue == DashSimpleHeartBeatTimer::kDisabled ? regular : std::min(regular, overdue);
 }
 
 bool CDashDownLoadMgr::isMidSegment(StreamType type) const

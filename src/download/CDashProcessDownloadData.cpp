@@ -82,6 +82,7 @@ void CDashProcessDownloadData::Clear()
         input.ring.Clear();
         input.pauseRequest = false;
         input.complete = false;
+        input.stoppedByOutput = false;
     }
     m_fontBuffer.Clear();
 }
@@ -164,6 +165,7 @@ int CDashProcessDownloadData::ProcessMP4(Segment_t* segment)
     const StreamType type = segment->streamType;
     ByteRing& ring = m_inputs[type].ring;
     const int result = m_pDataHandler->DataHandleProcess(segment, &ring, m_pOutputManager->GetOutputBuffer(type));
+    m_inputs[type].stoppedByOutput = result == kProcessOutputFull;
 
     // Without audio, video sleeps on a full output and only the host's pull wakes it.
     if (type == StreamType::Video && !m_pDataHandler->checkIfContainAudio()) {
@@ -270,6 +272,16 @@ void CDashProcessDownloadData::ResizeBuffers(StreamType type, const BufferSizes&
 void CDashProcessDownloadData::OnRedirect(const UnitObject* unit, const std::string& url)
 {
     if (unit == Item(ID_MPD).unit) m_pDataHandler->updateMpdBaseUrl(url);
+}
+
+void CDashProcessDownloadData::AddToPassMarks(PassMark& shape, PassMark& levels) const
+{
+    for (const Input& input : m_inputs) {
+        shape.Add(input.pauseRequest.load(), input.complete);
+        levels.Add(input.ring.Size());
+    }
+    for (const download_item_t& item : m_downloadItems) shape.Add(item.unit.load(), item.paused);
+    shape.Add(m_isComplete);
 }
 
 void CDashProcessDownloadData::resetDisconBox()

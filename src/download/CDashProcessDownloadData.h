@@ -12,6 +12,7 @@
 #include "util/DashCodes.h"
 #include "util/DashLinearBuffer.h"
 #include "util/DashStringBuffer.h"
+#include "util/PassMark.h"
 
 namespace dashengine {
 
@@ -74,6 +75,7 @@ public:
         Dashcommon::ByteRing ring{kUnsizedBytes};
         std::atomic<bool> pauseRequest{false};  // a delivery was refused for lack of room
         bool complete = false;                  // the stream has reached its end
+        bool stoppedByOutput = false;
     };
 
     // All are borrowed.
@@ -117,6 +119,9 @@ public:
     void OnRedirect(const Dashcommon::UnitObject* unit, const std::string& url);
 
     void resetDisconBox();
+    void AddToPassMarks(Dashcommon::PassMark& shape, Dashcommon::PassMark& levels) const;
+    // The type's last processing stopped because its output buffer was full.
+    bool IsStoppedByOutput(StreamType type) const { return m_inputs[type].stoppedByOutput; }
     void PrintCurrentState() const {}
 
 private:

@@ -13,11 +13,6 @@
 using namespace Dashcommon;
 
 namespace dashengine {
-namespace {
-
-constexpr unsigned kPassSleepMs = 10;
-
-}  // namespace
 
 int PredictorSampleCount(uint32_t maxSegmentMs, int32_t bufferedMs, unsigned pollingIntervalMs)
 {
@@ -64,6 +59,7 @@ void CDashEngine::Quit()
         if (m_bwPredictor) m_bwPredictor->Stop();
         if (m_bitrateSwitcher) m_bitrateSwitcher->Stop();
         // The engine thread first, so that nothing starts a transfer on a stopped transport.
+        m_dataProcessMgr.Nudge();
         m_thread.Join();
         if (m_curl) m_curl->Quit();
         m_dataProcessMgr.Quit();
@@ -87,7 +83,9 @@ bool CDashEngine::ProcessThread(void* argument)
         engine->m_dataProcessMgr.UnlockProcess();
         return false;
     }
-    has_sleep_ms(kPassSleepMs);
+    // Quit rings after it has set the flag, so a rest that begins after this test ends at once.
+    if (engine->m_quit) return false;
+    engine->m_dataProcessMgr.RestAfterPass();
     return !engine->m_quit;
 }
 

@@ -44,6 +44,9 @@ public:
     bool ReleaseResource();
     void Quit();
 
+    // A call may have given the engine thread something to do.
+    void Nudge() { m_dataProcessMgr.Nudge(); }
+
     void Lock() { m_lock.Lock(); }
     void Unlock() { m_lock.Unlock(); }
 

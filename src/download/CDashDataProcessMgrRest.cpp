@@ -1,0 +1,63 @@
+// When the engine thread may rest: a step that changed nothing is not repeated until something happens, or until
+// a deadline that only time brings.
+#include <algorithm>
+
+#include "download/CDashDataProcessMgr.h"
+#include "media/CDashOutputManager.h"
+#include "presentation/CDashDataHandler.h"
+#include "util/DashPlatform.h"
+
+using namespace Dashcommon;
+
+namespace dashengine {
+namespace {
+
+// While bytes move the engine thread runs a pass this often.
+constexpr unsigned kPassPacingMs = 10;
+// The longest rest: a change that the mark misses is acted on after this at the latest.
+constexpr int64_t kLongestRestMs = 1000;
+
+}  // namespace
+
+CDashDataProcessMgr::PassMarks CDashDataProcessMgr::passMarks() const
+{
+    PassMarks marks;
+    marks.shape.Add(m_state.load(), m_lastError.load());
+    for (StreamType type : kAudioVideoText) {
+        marks.shape.Add(m_streamEnd[type].load(), m_dataHandler->getStreamState(type),
+                        m_dataHandler->isEndOfStream(type), m_dataHandler->isPeriodEnd(type));
+        marks.levels.Add(m_dataHandler->HasPendingOutput(type), m_outputMgr->GetOutputBuffer(type)->Size());
+    }
+    m_downloadMgr->AddToPassMarks(marks.shape, marks.levels);
+    return marks;
+}
+
+// Until more bytes arrive or the host makes room, feeding a type that is blocked changes nothing.
+bool CDashDataProcessMgr::isBlocked(StreamType type) const
+{
+    return !m_dataHandler->Contains(type) || !canFeed(type) || m_processDownloadData->IsStoppedByOutput(type);
+}
+
+void CDashDataProcessMgr::planRest(const PassMarks& before)
+{
+    const PassMarks after = passMarks();
+    const bool allBlocked = std::all_of(kAudioVideoText.begin(), kAudioVideoText.end(),
+                                        [this](StreamType type) { return isBlocked(type); });
+    // A step that only moved bytes as far as they go leaves nothing for the next one but what an event brings.
+    const bool restful = after.shape == before.shape && (after.levels == before.levels || allBlocked);
+    if (!restful || m_downloadMgr->AwaitsTime() || m_wakeRequested) {
+        m_restMs = 0;
+        return;
+    }
+    const int64_t refreshMs = m_downloadMgr->MsUntilRefresh();
+    m_restMs = refreshMs == DashSimpleHeartBeatTimer::kDisabled ? kLongestRestMs
+                                                                : std::clamp<int64_t>(refreshMs, 1, kLongestRestMs);
+}
+
+void CDashDataProcessMgr::RestAfterPass()
+{
+    if (m_restMs == 0) return has_sleep_ms(kPassPacingMs);
+    m_doorbell.Wait(std::chrono::milliseconds(m_restMs));
+}
+
+}  // namespace dashengine
