@@ -138,6 +138,7 @@ L2ALLBitrateSwitcher::L2ALLBitrateSwitcher(DashSettingMgr* settingMgr) : m_setti
 void L2ALLBitrateSwitcher::OnInit(ESwitchMode /*mode*/)
 {
     m_throughputWindow.clear();
+    m_lastSampleMs = kNoSampleYet;
     m_playbackRate = ReadPlaybackRate(*m_settingMgr);
     m_latency_ms = ReadLatencyMs(*m_settingMgr);
     DASH_LOG("get cur_playback_rate[%f] m_latency_ms[%d]", m_playbackRate, m_latency_ms);
@@ -172,9 +173,15 @@ void L2ALLBitrateSwitcher::SetMaxSegDuration(uint32_t durationMs)
     DASH_LOG("m_maxSegDuration[%u]", durationMs);
 }
 
-void L2ALLBitrateSwitcher::UpdateBitrateSelection(long long /*nowMs*/, uint32_t bufferMs, int bandwidth, bool sleeping)
+// The window holds a sample for each engine pass of the last 50 ms. While the engine thread rests no bytes arrive and
+// the estimate stands still, so the passes that it left out would each have added the sample that comes now.
+void L2ALLBitrateSwitcher::UpdateBitrateSelection(long long nowMs, uint32_t bufferMs, int bandwidth, bool sleeping)
 {
-    UpdataBufferDurationList(bufferMs, bandwidth, sleeping);
+    LockGuard guard(m_lock);
+    const int64_t passes =
+        m_lastSampleMs == kNoSampleYet ? 1 : std::clamp<int64_t>((nowMs - m_lastSampleMs) / kPassMs, 1, kWindowLength);
+    m_lastSampleMs = nowMs;
+    for (int64_t pass = 0; pass < passes; ++pass) UpdataBufferDurationList(bufferMs, bandwidth, sleeping);
 }
 
 void L2ALLBitrateSwitcher::UpdataBufferDurationList(uint32_t /*bufferMs*/, int bandwidth, bool /*sleeping*/)

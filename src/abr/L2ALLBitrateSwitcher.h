@@ -47,7 +47,12 @@ private:
     void Remember(L2AState& state, int curIdx, int newIdx);
 
     dashengine::DashSettingMgr* const m_settingMgr;
+    static constexpr int64_t kNoSampleYet = -1;
+    static constexpr int64_t kPassMs = 10;
+    static constexpr int64_t kWindowLength = 5;
+
     std::deque<double> m_throughputWindow;  // kbit/s, newest last
+    int64_t m_lastSampleMs = kNoSampleYet;
     double m_playbackRate = 1.0;
     int m_latency_ms = kNoLatencyMs;
     PerMediaType<L2AState> m_L2AStateDict;
