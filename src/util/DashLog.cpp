@@ -1,6 +1,8 @@
 #include "util/DashLog.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "util/DashDatetime.h"
@@ -61,6 +63,90 @@ std::string MaskPasswords(std::string_view text)
         text.remove_prefix(word.size());
     }
     return masked;
+}
+
+namespace {
+
+thread_local QuietPassLog* t_passLog = nullptr;
+
+void Emit(const QuietPassLog::Line& line)
+{
+    __dlog_print(kLogBufferId, kLogPriority, kLogTag, "%s: %s(%d) > [%s]  %s", line.file, line.function, line.line,
+                 line.time.c_str(), line.text.c_str());
+}
+
+}  // namespace
+
+void WriteLog(const char* file, const char* function, int line, const char* format, ...)
+{
+    char small[512];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(small, sizeof small, format, arguments);
+    va_end(arguments);
+    std::string text;
+    if (length >= 0 && static_cast<size_t>(length) < sizeof small) {
+        text = small;
+    } else if (length >= 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        va_start(arguments, format);
+        std::vsnprintf(text.data(), text.size(), format, arguments);
+        va_end(arguments);
+        text.pop_back();
+    }
+    QuietPassLog::Line logLine{file, function, line, has_logTime(), std::move(text)};
+    if (t_passLog) {
+        t_passLog->Take(std::move(logLine));
+    } else {
+        Emit(logLine);
+    }
+}
+
+QuietPassLog::~QuietPassLog()
+{
+    if (t_passLog == this) t_passLog = nullptr;
+}
+
+void QuietPassLog::Begin()
+{
+    t_passLog = this;
+}
+
+void QuietPassLog::Take(Line line)
+{
+    m_pass.push_back(KeyOf(line));
+    if (m_repeating) {
+        m_held.push_back(std::move(line));
+    } else {
+        Emit(line);
+    }
+}
+
+void QuietPassLog::End(bool changed)
+{
+    t_passLog = nullptr;
+    if (changed) {
+        for (const Line& line : m_held) Emit(line);
+        m_repeating = false;
+    } else if (m_repeating) {
+        for (const Line& line : m_held)
+            if (!std::binary_search(m_reference.begin(), m_reference.end(), KeyOf(line))) Emit(line);
+        // A line is told once in a run of such passes, so that a timer's line does not come back with each.
+        m_reference.insert(m_reference.end(), m_pass.begin(), m_pass.end());
+        std::sort(m_reference.begin(), m_reference.end());
+        m_reference.erase(std::unique(m_reference.begin(), m_reference.end()), m_reference.end());
+    } else {
+        m_repeating = true;
+        m_reference = std::move(m_pass);
+        std::sort(m_reference.begin(), m_reference.end());
+    }
+    m_held.clear();
+    m_pass.clear();
+}
+
+std::string QuietPassLog::KeyOf(const Line& line)
+{
+    return FormatText("%s:%d %s", line.file, line.line, line.text.c_str());
 }
 
 std::string MaskSecrets(std::string_view text)

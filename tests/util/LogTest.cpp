@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "dashengine/DashApi.h"
 #include "support/Platform.h"
@@ -26,6 +28,35 @@ TEST(Log, ALineCarriesItsPlaceAndTime)
     EXPECT_EQ(seen.tag, "MMSTREAMING");
     EXPECT_EQ(seen.text,
               "LogTest.cpp: TestBody(" + std::to_string(lineNumber) + ") > [T14:03:09:045]  value 9223372036854775807");
+}
+
+TEST(Log, APassThatChangesNothingRepeatsNoLine)
+{
+    struct Pass {
+        bool changed;
+        std::vector<std::string> logs;
+        std::vector<std::string> shown;
+    };
+    const Pass passes[] = {
+        {true, {"a", "b"}, {"a", "b"}},
+        {false, {"a", "b"}, {"a", "b"}},  // the first that changes nothing
+        {false, {"a", "b", "c"}, {"c"}},
+        {false, {"c", "a"}, {}},
+        {true, {"a"}, {"a"}},   // held until it is known to have changed something
+        {false, {"a"}, {"a"}},  // a new run
+    };
+    std::vector<std::string> shown;
+    dashplatform::standins::SetLogListener(
+        [&](const auto& line) { shown.push_back(line.text.substr(line.text.rfind(' ') + 1)); });
+    Dashcommon::QuietPassLog log;
+    for (const Pass& pass : passes) {
+        shown.clear();
+        log.Begin();
+        for (const std::string& text : pass.logs) DASH_LOG("line %s", text.c_str());
+        log.End(pass.changed);
+        EXPECT_EQ(shown, pass.shown);
+    }
+    dashplatform::standins::SetLogListener({});
 }
 
 TEST(Log, ASilentLogEvaluatesNoArgument)
