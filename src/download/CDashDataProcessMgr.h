@@ -54,6 +54,8 @@ public:
     // After each step, on the engine thread: paces the passes while anything moves, and otherwise waits for a call,
     // a pull, a transfer's bytes or end, or the next deadline.
     void RestAfterPass();
+    // The last step changed something.
+    bool StepChanged() const { return m_stepChanged; }
     // Something may have changed that the next step could act on.
     void Nudge() { m_doorbell.Ring(); }
     void ReleaseResource();
@@ -198,6 +200,7 @@ private:
     // Engine thread only.
     Dashcommon::Doorbell m_doorbell;
     int64_t m_restMs = 0;  // after this pass; 0 paces it as one that moved something
+    bool m_stepChanged = true;
 
     Dashcommon::RecursiveMutex m_processLock;
     bool m_presentationLoaded = false;

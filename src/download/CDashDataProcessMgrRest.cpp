@@ -44,7 +44,8 @@ void CDashDataProcessMgr::planRest(const PassMarks& before)
     const bool allBlocked = std::all_of(kAudioVideoText.begin(), kAudioVideoText.end(),
                                         [this](StreamType type) { return isBlocked(type); });
     // A step that only moved bytes as far as they go leaves nothing for the next one but what an event brings.
-    const bool restful = after.shape == before.shape && (after.levels == before.levels || allBlocked);
+    m_stepChanged = after.shape != before.shape || after.levels != before.levels;
+    const bool restful = after.shape == before.shape && (!m_stepChanged || allBlocked);
     if (!restful || m_downloadMgr->AwaitsTime() || m_wakeRequested) {
         m_restMs = 0;
         return;

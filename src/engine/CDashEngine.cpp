@@ -72,10 +72,13 @@ bool CDashEngine::ProcessThread(void* argument)
     auto* engine = static_cast<CDashEngine*>(argument);
     if (!engine) return false;
     try {
+        engine->m_passLog.Begin();
         prctl(PR_SET_NAME, "DASHEngine");
         engine->feedBitrateRules();
         engine->m_dataProcessMgr.doProcess();
+        engine->m_passLog.End(engine->m_dataProcessMgr.StepChanged());
     } catch (...) {
+        engine->m_passLog.End(/*changed=*/true);
         std::fputs("#ExtDBG unexpected error, Ext check thread terminated\n", stderr);
         engine->m_threadDied = true;
         engine->m_dataProcessMgr.LockProcess();

@@ -15,6 +15,7 @@
 #include "presentation/CDashDataHandler.h"
 #include "util/CDashCodecInfo.h"
 #include "util/CDashPlayerSupport.h"
+#include "util/DashLog.h"
 #include "util/DashSettingMgr.h"
 #include "util/DashThread.h"
 
@@ -178,6 +179,7 @@ private:
     CDashReportingHandler m_reportingHandler;
     CDashOutputManager m_outputMgr;
 
+    Dashcommon::QuietPassLog m_passLog;  // the engine thread's
     Dashcommon::Thread m_thread;
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_threadDied{false};
