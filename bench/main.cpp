@@ -1,4 +1,5 @@
-// dash_bench ORIGIN MEDIA PLAYER, started by bench/run: prints each cost beside its limit, and fails when one is over.
+// dash_bench ORIGIN MEDIA PLAYER PACE_HOST, started by bench/run: prints each cost beside its limit, and fails when one
+// is over.
 #include <dashengine/DashApi.h>
 #include <sys/resource.h>
 
@@ -206,6 +207,108 @@ void MeasurePulls(Table& table, const std::string& url, const std::string& stall
     table.AtMost("share of a core while the host does not read", 100 * idleShare, 3, "%");
 }
 
+constexpr int kPaceRuns = 3;
+constexpr double kPaceSeconds = 10;
+constexpr double kRealTimeBps = 8.2e6;
+
+// What a command cost, all its processes together: CPU as a share of a core, and voluntary context switches.
+struct Share {
+    double cpuPercent;
+    double wakeupsPerSecond;
+};
+
+Share ShareOf(const std::string& command)
+{
+    rusage before{};
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const double wallMs = ElapsedMs([&] { testsupport::RunCommand(command + " >/dev/null 2>&1 || true"); });
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto ms = [](const rusage& usage) {
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    };
+    return {100 * (ms(after) - ms(before)) / wallMs,
+            static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) * 1e3 / wallMs};
+}
+
+// pace_host measures its own span, without the open and the filling of the buffers.
+Share ShareOfHost(const std::string& command)
+{
+    Share share{};
+    const std::string printed = testsupport::RunCommand(command + " 2>/dev/null");
+    if (sscanf(printed.c_str(), "cpu %lf %% wakeups %lf", &share.cpuPercent, &share.wakeupsPerSecond) != 2)
+        throw std::runtime_error("pace_host printed " + printed);
+    return share;
+}
+
+// Log lines a second that the host's span saw on standard error.
+double LogLinesOfHost(const std::string& command)
+{
+    const std::string lines = testsupport::RunCommand(
+        "DASH_LOG=1 " + command +
+        " 2>&1 >/dev/null | awk '/^pace_host: from here/{on=1;next} /^pace_host: to here/{on=0} on' | wc -l");
+    return std::stod(lines) / kPaceSeconds;
+}
+
+struct Range {
+    void Add(double value) { values.push_back(value); }
+    double Median() const { return Percentile(values, 0.5); }
+    double Low() const { return Percentile(values, 0); }
+    double High() const { return Percentile(values, 1); }
+    std::vector<double> values;
+};
+
+void PrintRanges(const char* who, const Range& cpu, const Range& wakeups)
+{
+    printf("%-22s %.3f to %.3f %% of a core, %.0f to %.0f wake-ups a second\n", who, cpu.Low(), cpu.High(),
+           wakeups.Low(), wakeups.High());
+}
+
+// The engine beside curl and ffmpeg, at the pace of real time, and an engine whose host does not read.
+void MeasurePace(Table& table, const std::string& origin, const std::string& media, const std::string& paceHost)
+{
+    std::string segments;
+    for (const auto& file : std::filesystem::directory_iterator(media))
+        if (file.path().extension() == ".m4s")
+            segments += " -o /dev/null " + origin + "/paced/" + file.path().filename().string();
+    const std::string seconds = std::to_string(static_cast<int>(kPaceSeconds));
+    const std::string manifest = origin + "/fast/manifest.mpd";
+    const std::string idle = paceHost + " " + manifest + " 0 " + seconds;
+    const std::string playing = paceHost + " " + manifest + " " + std::to_string(kRealTimeBps) + " " + seconds;
+
+    Range idleCpu, idleWakeups, playCpu, playWakeups, curlCpu, curlWakeups, ffmpegCpu, ffmpegWakeups, idleLog;
+    for (int run = 0; run < kPaceRuns; ++run) {
+        const Share idleShare = ShareOfHost(idle);
+        idleCpu.Add(idleShare.cpuPercent);
+        idleWakeups.Add(idleShare.wakeupsPerSecond);
+        const Share playShare = ShareOfHost(playing);
+        playCpu.Add(playShare.cpuPercent);
+        playWakeups.Add(playShare.wakeupsPerSecond);
+        // The origin keeps curl to the pace; it fetches the segments one after the other.
+        const Share curlShare = ShareOf("timeout " + seconds + " curl -s" + segments);
+        curlCpu.Add(curlShare.cpuPercent);
+        curlWakeups.Add(curlShare.wakeupsPerSecond);
+        const Share ffmpegShare =
+            ShareOf("ffmpeg -nostdin -v error -re -t " + seconds + " -i " + manifest + " -c copy -f null -");
+        ffmpegCpu.Add(ffmpegShare.cpuPercent);
+        ffmpegWakeups.Add(ffmpegShare.wakeupsPerSecond);
+        idleLog.Add(LogLinesOfHost(idle));
+    }
+    printf("\nAt 8.2 Mbit/s, pulled in 20 ms steps, over %d runs of %s s:\n", kPaceRuns, seconds.c_str());
+    PrintRanges("pace_host, not reading", idleCpu, idleWakeups);
+    PrintRanges("pace_host, playing", playCpu, playWakeups);
+    PrintRanges("curl", curlCpu, curlWakeups);
+    PrintRanges("ffmpeg -re, copy", ffmpegCpu, ffmpegWakeups);
+    printf("device log of the engine not read: %.1f to %.1f lines a second\n\n", idleLog.Low(), idleLog.High());
+
+    table.AtMost("host not reading: share of a core", idleCpu.Median(), 0.1, "%");
+    table.AtMost("host not reading: wake-ups a second", idleWakeups.Median(), 10, "");
+    table.AtMost("host not reading: device log lines a second", idleLog.Median(), 10, "");
+    table.AtMost("real time: CPU in times curl's", playCpu.Median() / curlCpu.Median(), 5, "x");
+    table.AtMost("real time: CPU in times ffmpeg's", playCpu.Median() / ffmpegCpu.Median(), 0.5, "x");
+}
+
 // Five Representations that share a timeline in which no two neighbours are alike.
 std::string ManifestOfSize(size_t bytes)
 {
@@ -313,12 +416,13 @@ void MeasureParser(Table& table)
 
 int main(int argc, char** argv)
 try {
-    if (argc != 4) throw std::runtime_error("start this through bench/run");
+    if (argc != 5) throw std::runtime_error("start this through bench/run");
     const std::string origin = argv[1];
     Table table;
     MeasurePlayer(table, origin + "/fast/", argv[2], argv[3]);
     MeasureStart(table, origin + "/fast/manifest.mpd");
     MeasurePulls(table, origin + "/fast/manifest.mpd", origin + "/stalled/manifest.mpd");
+    MeasurePace(table, origin, argv[2], argv[4]);
     MeasureParser(table);
     return table.AllMet() ? EXIT_SUCCESS : EXIT_FAILURE;
 } catch (const std::exception& error) {
