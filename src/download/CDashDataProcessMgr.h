@@ -129,10 +129,16 @@ public:
 
     int StreamEnd(StreamType type) override { return m_streamEnd[type]; }
     bool IsStreamFinished(StreamType type) const { return m_streamEnd[type] != kErrNone; }
+    // A pull nudges the engine thread only where it waits for the host: in STATE_SLEEP, or with processing stopped at
+    // a full output. Otherwise the next pass comes anyway, and a nudge would only race the host for the buffer.
     void RequestWake() override
     {
         m_wakeRequested = true;
-        Nudge();
+        if (IsSleep()) Nudge();
+    }
+    void OnRoomMade(StreamType type) override
+    {
+        if (m_processDownloadData->IsStoppedByOutput(type)) Nudge();
     }
 
 private:

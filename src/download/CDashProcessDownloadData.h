@@ -73,9 +73,9 @@ public:
         static constexpr unsigned kUnsizedBytes = 1024;
 
         Dashcommon::ByteRing ring{kUnsizedBytes};
-        std::atomic<bool> pauseRequest{false};  // a delivery was refused for lack of room
-        bool complete = false;                  // the stream has reached its end
-        bool stoppedByOutput = false;
+        std::atomic<bool> pauseRequest{false};     // a delivery was refused for lack of room
+        bool complete = false;                     // the stream has reached its end
+        std::atomic<bool> stoppedByOutput{false};  // also read by the host's pull
     };
 
     // All are borrowed.
@@ -120,7 +120,7 @@ public:
 
     void resetDisconBox();
     void AddToPassMarks(Dashcommon::PassMark& shape, Dashcommon::PassMark& levels) const;
-    // The type's last processing stopped because its output buffer was full.
+    // The type's last processing stopped because its output buffer was full. Any thread.
     bool IsStoppedByOutput(StreamType type) const { return m_inputs[type].stoppedByOutput; }
     void PrintCurrentState() const {}
 

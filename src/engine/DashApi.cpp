@@ -120,9 +120,10 @@ bool Refused(const CDashEngine& engine)
 }
 
 template <typename Action>
-int OutsideCallbacks(int id, Action action)
+int OutsideCallbacks(int id, Action action, bool nudges = true)
 {
-    return WithEngine(id, [&](CDashEngine& engine) { return Refused(engine) ? DASH_ERROR : action(engine); });
+    return WithEngine(
+        id, [&](CDashEngine& engine) { return Refused(engine) ? DASH_ERROR : action(engine); }, nudges);
 }
 
 }  // namespace
@@ -175,11 +176,15 @@ int DashStreamGetData(int id, char* buffer, unsigned int size, unsigned int* out
                       uint32_t mustBeZero)
 {
     if (!buffer || !outSize || !streamType || mustBeZero != 0) return DASH_ERROR;
-    return OutsideCallbacks(id, [&](CDashEngine& engine) {
-        const int result = PullResultOf(engine.GetData(size, buffer, outSize, streamType));
-        if (*outSize != 0 || result != DASH_OK) DASH_LOG("DashGetData: req=%u,pRet=%u,st=%d", size, *outSize, result);
-        return result;
-    });
+    return OutsideCallbacks(
+        id,
+        [&](CDashEngine& engine) {
+            const int result = PullResultOf(engine.GetData(size, buffer, outSize, streamType));
+            if (*outSize != 0 || result != DASH_OK)
+                DASH_LOG("DashGetData: req=%u,pRet=%u,st=%d", size, *outSize, result);
+            return result;
+        },
+        /*nudges=*/false);
 }
 
 int DashStreamSeek(int id, int64_t positionMs, float speed, int trackType, int trackIndex, int repIndex)

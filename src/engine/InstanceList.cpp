@@ -94,7 +94,7 @@ InstanceCall DashFindStrCtl(int id)
 
 void CallLeaver::operator()(DashStrCtl* instance) const
 {
-    if (instance->engine) instance->engine->Nudge();
+    if (nudges && instance->engine) instance->engine->Nudge();
     InstanceList& list = TheList();
     const std::lock_guard guard(list.lock);
     if (--instance->calls == 0 && instance->closing) list.callLeft.notify_all();

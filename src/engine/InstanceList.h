@@ -40,8 +40,11 @@ std::unique_ptr<DashStrCtl> DashDeleteById(int id);
 // Empties the list and leaves the engines running.
 void ForgetInstances();
 
+// Leaving, a call nudges the engine thread: it may have given it something to do. A pull nudges it itself, and only
+// where the engine waits for one.
 struct CallLeaver {
     void operator()(DashStrCtl* instance) const;
+    bool nudges = true;
 };
 
 // Keeps an engine from being closed under one call. Null for an unknown id.
@@ -61,11 +64,12 @@ int WithoutThrowing(Action action)
 
 // The same, and looks the id up. `action` answers a result code, or a bool for DASH_OK and DASH_ERROR.
 template <typename Action>
-int WithInstance(int id, Action action)
+int WithInstance(int id, Action action, bool nudges = true)
 {
     return WithoutThrowing([&]() -> int {
-        const InstanceCall instance = DashFindStrCtl(id);
+        InstanceCall instance = DashFindStrCtl(id);
         if (!instance) return DASH_ERROR;
+        instance.get_deleter().nudges = nudges;
         const auto result = action(*instance);
         if constexpr (std::is_same_v<decltype(result), const bool>) {
             return result ? DASH_OK : DASH_ERROR;
@@ -76,9 +80,10 @@ int WithInstance(int id, Action action)
 }
 
 template <typename Action>
-int WithEngine(int id, Action action)
+int WithEngine(int id, Action action, bool nudges = true)
 {
-    return WithInstance(id, [&](DashStrCtl& instance) { return action(*instance.engine); });
+    return WithInstance(
+        id, [&](DashStrCtl& instance) { return action(*instance.engine); }, nudges);
 }
 
 }  // namespace dashengine

@@ -33,6 +33,7 @@ int CDashOutputManager::GetData(unsigned int maxLen, void* buf, unsigned int* ou
     if (CheckSegmentBoundary(streamType)) DASH_LOG("new segment");
     if (PulledType(streamType) == StreamType::Video) AnnounceBandwidthChange();
     *outLen = HandOut(maxLen, buf, streamType);
+    if (*outLen != 0) m_source->OnRoomMade(PulledType(streamType));
     return kProcessOk;
 }
 

@@ -18,6 +18,9 @@ public:
     // The video output has room: paused transfers may go on, as by Wake(nullptr). Most pulls call it.
     virtual void RequestWake() = 0;
 
+    // A pull has taken bytes of this type out of its output buffer.
+    virtual void OnRoomMade(Dashcommon::StreamType /*type*/) {}
+
 protected:
     ~IOutputSource() = default;
 };
