@@ -40,6 +40,20 @@ void Endless(Response& response)
     };
 }
 
+// The segment, more than the host's buffers hold, and then padding that trickles for far longer than the time-out.
+void FullThenTrickling(Response& response)
+{
+    response.produce = [segment = response.body](testsupport::BodyWriter& body) {
+        const std::string padding = testsupport::Box("free", testsupport::Zeros((64 << 10) - 8));
+        const std::string trickle = testsupport::Box("free", testsupport::Zeros(400 - 8));
+        if (!body.Write(*segment)) return;
+        for (int i = 0; i < 48; ++i)
+            if (!body.Write(padding)) return;
+        for (int i = 0; i < 250; ++i)  // 4000 B/s for 25 s
+            if (!body.Write(trickle) || !body.Sleep(std::chrono::milliseconds(100))) return;
+    };
+}
+
 // Overwrites the first box at `path`, from `at` bytes into it.
 Fault Patched(const char* path, size_t at, const std::string& bytes)
 {
@@ -132,6 +146,18 @@ TEST_F(FaultyOrigin, ATransferThatFallsSilentTimesOutAndIsResumed)
     OnFirstRequest(video.SegmentPath(1), [](Response& response) { response.stallAfter = 3000; });
     ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
     EXPECT_TRUE(Delivers(host, {video, audio}));
+}
+
+// The time-out counts only the time in which the transfer could move: once the flood has filled the buffers and they
+// held the transfer, the slow rest of the body does not run on.
+TEST_F(FaultyOrigin, ASlowSegmentTimesOutAlsoAfterTheBufferHeldIt)
+{
+    host.Set("maxConnectionTimeout", 2);
+    host.Set("MaxDownloadRetryCount", 1);
+    OnRequest(video.SegmentPath(1), FullThenTrickling);
+    ASSERT_EQ(Open(OnePeriod({video})), DASH_OK);
+    ASSERT_TRUE(AwaitRequest(video.SegmentPath(1)));
+    EXPECT_EQ(host.PullToEnd(), DASH_ERROR_TRANSFER);
 }
 
 TEST_F(FaultyOrigin, RangesOfOneFileSurviveCutsAndAnOriginThatIgnoresThem)
