@@ -247,12 +247,18 @@ bool CDashStream::hasMediaToCome() const
 {
     if (!m_playing || m_endOfStream) return false;
     if (m_mpdContainer->m_type || isIndexMissing()) return true;
-    const int32_t last = m_playing->getLastSegmentNum(m_pCurPeriod->durationUs());
+    const int64_t endUs = timelineEndUs();
     // Subtitles may have nothing to say.
-    if (last < 0 || !m_playing->hasSegment(last)) return m_streamType != StreamType::Text;
-    const int64_t endUs = SaturatingAdd(m_playing->getSegmentTimeUs(last),
-                                        m_playing->getSegmentDurationUs(last, m_pCurPeriod->durationUs()));
+    if (endUs == kAbsentTime) return m_streamType != StreamType::Text;
     return endUs > m_segmentTimeUs;
+}
+
+int64_t CDashStream::timelineEndUs() const
+{
+    const int32_t last = m_playing->getLastSegmentNum(m_pCurPeriod->durationUs());
+    if (last < 0 || !m_playing->hasSegment(last)) return kAbsentTime;
+    return SaturatingAdd(m_playing->getSegmentTimeUs(last),
+                         m_playing->getSegmentDurationUs(last, m_pCurPeriod->durationUs()));
 }
 
 bool CDashStream::isInPeriod(int64_t timeInPeriodUs) const

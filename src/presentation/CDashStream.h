@@ -162,6 +162,8 @@ private:
     bool moveOn(bool afterReload);
     bool passLastSegment(bool afterReload);
     bool mayTimelineGrow() const;
+    bool isBeyondTimelineReach() const;
+    int64_t timelineEndUs() const;  // in the Period; absent where the Representation lists no segment
     bool wasFetchedAfter(int64_t timeMs) const;
     bool hasTimelineEnded(bool afterReload) const;
     void endTimeline();

@@ -24,6 +24,10 @@ constexpr int64_t kLongestSilenceInSegments = 8;
 // How long after a Period's end its last segment may take to appear in the manifest.
 constexpr int64_t kPublishingDelayMs = 2000;
 
+// How many of its longest segments a live timeline may lag behind the position that the clock gives, besides the
+// presentation delay: those not published yet, and a clock that is a little off.
+constexpr int64_t kUnlistedSegments = 4;
+
 }  // namespace
 
 bool CDashStream::prepareRequest()
@@ -201,6 +205,7 @@ bool CDashStream::hasTimelineEnded(bool afterReload) const
     const int64_t totalMs = m_mpdContainer->m_mediaPresentationDuration;
     const int64_t updatePeriodMs = m_mpdContainer->m_minimumUpdatePeriod;
     if (totalMs > 0 && (getSegmentTimeInMPDUs() / kUsPerMs >= totalMs || updatePeriodMs == kAbsentTime)) return true;
+    if (isBeyondTimelineReach()) return true;
     if (!afterReload) return false;
     if (m_mpdContainer->checkIfEndTimeHasCome(m_mpdFetchTimeMs)) return true;
 
@@ -212,6 +217,22 @@ bool CDashStream::hasTimelineEnded(bool afterReload) const
     const auto longestSegmentMs = Dashcommon::SaturateCast<int64_t>(m_playing->getMaxSegmentDuration());
     return silenceMs > kLongestSilenceMs ||
            (longestSegmentMs > 0 && silenceMs > SaturatingMul(longestSegmentMs, kLongestSilenceInSegments));
+}
+
+// The position lies so far past the timeline's end that no segment the manifest may still be waiting to list fills the
+// gap: a clock far ahead of the manifest, or a timeline that lies before the window it is joined in. Refreshing does
+// not mend that, and waiting for the rule on silence would take as long as many update periods. Subtitles may be
+// silent for long, so their timeline may lag by more.
+bool CDashStream::isBeyondTimelineReach() const
+{
+    if (m_streamType == StreamType::Text) return false;
+    const int64_t endUs = timelineEndUs();
+    const auto longestSegmentMs = Dashcommon::SaturateCast<int64_t>(m_playing->getMaxSegmentDuration());
+    if (endUs == kAbsentTime || longestSegmentMs <= 0) return false;
+    const int64_t delayMs = m_mpdContainer->getPDMs(m_mpdContainer->getInitMaxLatency());
+    const int64_t reachMs =
+        SaturatingAdd(std::max<int64_t>(delayMs, 0), SaturatingMul(longestSegmentMs, kUnlistedSegments));
+    return Dashcommon::SaturatingSub(m_segmentTimeUs, endUs) > SaturatingMul(reachMs, kUsPerMs);
 }
 
 void CDashStream::endTimeline()

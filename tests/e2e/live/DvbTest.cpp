@@ -159,10 +159,15 @@ TEST_F(Dvb, TheSegmentAfterTheLastBringsTheManifestThatTellsOfTheEnd)
     EXPECT_THAT(AwaitReports(1), ElementsAre("S00"));
 }
 
-TEST_F(Dvb, AClockThatRunsAheadOfTheManifestFailsEachPlayback)
+// Also with the hour's update period, which no wait for refreshes may count on.
+class DvbClockAhead : public Dvb, public testing::WithParamInterface<int64_t> {};
+
+INSTANTIATE_TEST_SUITE_P(UpdatePeriod, DvbClockAhead, testing::Values(1000, 3'600'000));
+
+TEST_P(DvbClockAhead, AClockThatRunsAheadOfTheManifestFailsEachPlayback)
 {
     channel.addressing = LiveAddressing::Timeline;
-    channel.updatePeriodMs = 1000;
+    channel.updatePeriodMs = GetParam();
     channel.timing = Timing::HttpIso;
     OnRequest(kTimePath, [](const Request&, Response& response) {
         *response.date += 3600;

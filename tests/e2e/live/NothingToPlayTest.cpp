@@ -17,9 +17,22 @@ void ShiftTimelines(Response& response, int64_t byMs)
     response.SetBody(manifest);
 }
 
-TEST_F(Live, AClockThatRunsAheadOfTheManifestFailsThePlayback)
+// A short update period ends the wait through refreshes that bring nothing; an hour's must not keep it waiting.
+class NothingToPlay : public Live, public testing::WithParamInterface<int64_t> {
+protected:
+    LivePresentation TimelineChannel() const
+    {
+        LivePresentation channel = Channel(LiveAddressing::Timeline);
+        channel.updatePeriodMs = GetParam();
+        return channel;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(UpdatePeriod, NothingToPlay, testing::Values(1000, 3'600'000));
+
+TEST_P(NothingToPlay, AClockThatRunsAheadOfTheManifestFailsThePlayback)
 {
-    LivePresentation channel = Channel(LiveAddressing::Timeline);
+    LivePresentation channel = TimelineChannel();
     channel.timing = Timing::HttpIso;
     OnRequest(kTimePath, [](const Request&, Response& response) {
         *response.date += 3600;
@@ -30,10 +43,10 @@ TEST_F(Live, AClockThatRunsAheadOfTheManifestFailsThePlayback)
     EXPECT_TRUE(Played(kVideo).empty());
 }
 
-TEST_F(Live, ATimelineThatLiesBeforeTheWindowFailsThePlayback)
+TEST_P(NothingToPlay, ATimelineThatLiesBeforeTheWindowFailsThePlayback)
 {
     OnRequest(kManifestPath, [](const Request&, Response& response) { ShiftTimelines(response, -100'000); });
-    ASSERT_EQ(Open(Channel(LiveAddressing::Timeline)), DASH_OK);
+    ASSERT_EQ(Open(TimelineChannel()), DASH_OK);
     EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
     EXPECT_TRUE(Played(kVideo).empty());
 }
