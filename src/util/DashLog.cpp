@@ -69,6 +69,9 @@ namespace {
 
 thread_local QuietPassLog* t_passLog = nullptr;
 
+// The distinct lines that one run of passes that change nothing remembers.
+constexpr size_t kMaxRememberedLines = 1024;
+
 void Emit(const QuietPassLog::Line& line)
 {
     __dlog_print(kLogBufferId, kLogPriority, kLogTag, "%s: %s(%d) > [%s]  %s", line.file, line.function, line.line,
@@ -131,7 +134,10 @@ void QuietPassLog::End(bool changed)
     } else if (m_repeating) {
         for (const Line& line : m_held)
             if (!std::binary_search(m_reference.begin(), m_reference.end(), KeyOf(line))) Emit(line);
-        // A line is told once in a run of such passes, so that a timer's line does not come back with each.
+        // A line is told once in a run of such passes, so that a timer's line does not come back with each. Lines
+        // whose text keeps changing would make the run's memory grow for as long as the engine idles, so past a
+        // bound it starts again from this pass.
+        if (m_reference.size() + m_pass.size() > kMaxRememberedLines) m_reference.clear();
         m_reference.insert(m_reference.end(), m_pass.begin(), m_pass.end());
         std::sort(m_reference.begin(), m_reference.end());
         m_reference.erase(std::unique(m_reference.begin(), m_reference.end()), m_reference.end());

@@ -59,6 +59,25 @@ TEST(Log, APassThatChangesNothingRepeatsNoLine)
     dashplatform::standins::SetLogListener({});
 }
 
+TEST(Log, AQuietRunRemembersABoundedNumberOfLines)
+{
+    // A line whose text changes at every pass is new each time; the run must not keep them all while it idles.
+    size_t shown = 0;
+    dashplatform::standins::SetLogListener([&](const auto&) { ++shown; });
+    Dashcommon::QuietPassLog log;
+    const auto pass = [&](int value) {
+        shown = 0;
+        log.Begin();
+        DASH_LOG("count %d", value);
+        log.End(false);
+        return shown;
+    };
+    for (int value = 0; value < 5000; ++value) pass(value);
+    EXPECT_EQ(pass(0), 1u) << "the first lines of a long run are forgotten";
+    EXPECT_EQ(pass(0), 0u);
+    dashplatform::standins::SetLogListener({});
+}
+
 TEST(Log, ASilentLogEvaluatesNoArgument)
 {
     if (std::getenv(dashplatform::standins::kLogVariable)) GTEST_SKIP() << "the log is switched on";
