@@ -256,6 +256,15 @@ TEST_P(LateHost, LosesNothingWhenFullBuffersOutlastTheTransfersTimeOut)
     uint32_t downloadedMs = 0;
     DashGetDownloadBufferDuration(host.Id(), &downloadedMs);
     EXPECT_EQ(downloadedMs, 0u) << "nothing holds the downloads back";
+    // Nothing can move before the host reads, so the engine thread stops its passes.
+    const auto engineRestsWhile = [](const std::function<void()>& meanwhile) {
+        return [meanwhile] {
+            const uint64_t before = testsupport::SleepsOfThreads("DASHEngine");
+            meanwhile();
+            return testsupport::SleepsOfThreads("DASHEngine") == before;
+        };
+    };
+    EXPECT_TRUE(WaitUntil(engineRestsWhile([] { std::this_thread::sleep_for(300ms); })));
 
     ASSERT_EQ(host.PullToEnd(4096), DASH_END_OF_STREAM);
     EXPECT_TRUE(Delivers(host, tracks));

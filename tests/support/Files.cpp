@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace testsupport {
 
@@ -18,6 +19,24 @@ TempDir::~TempDir()
 {
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
+}
+
+uint64_t SleepsOfThreads(const std::string& name)
+{
+    constexpr std::string_view kField = "voluntary_ctxt_switches:";
+    uint64_t sleeps = 0;
+    bool found = false;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string threadName;
+        if (!std::getline(comm, threadName) || threadName != name) continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(kField, 0) == 0) sleeps += std::stoull(line.substr(kField.size()));
+        found = true;
+    }
+    if (!found) throw std::runtime_error("no thread is named " + name);
+    return sleeps;
 }
 
 std::string ReadFile(const std::string& path)

@@ -1,6 +1,7 @@
 // Scratch folders, whole-file access and shell commands for tests. Failures throw, which fails the test.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace testsupport {
@@ -24,6 +25,10 @@ std::string ReadFile(const std::string& path);
 
 // Creates the folders above the file as well.
 void WriteFile(const std::string& path, const std::string& content);
+
+// How often the threads of this process that bear the name have gone to sleep (voluntary context switches), summed.
+// Throws when no thread has the name.
+uint64_t SleepsOfThreads(const std::string& name);
 
 // Runs a shell command that must succeed and returns its standard output.
 std::string RunCommand(const std::string& command);
