@@ -136,10 +136,9 @@ public:
         m_wakeRequested = true;
         if (IsSleep()) Nudge();
     }
-    void OnRoomMade(StreamType type) override
-    {
-        if (m_processDownloadData->IsStoppedByOutput(type)) Nudge();
-    }
+    // Counted before the flag is read: a pull that comes between the processor finding the output full and marking
+    // it so is seen by the pass's rest plan instead (`roomMadeWhileStopped`).
+    void OnRoomMade(StreamType type) override;
 
 private:
     struct Preferences {
@@ -184,6 +183,7 @@ private:
     };
     PassMarks passMarks() const;
     bool isBlocked(StreamType type) const;
+    bool roomMadeWhileStopped() const;
     void planRest(const PassMarks& before);
 
     Dashcommon::CPlayerSupport* m_playerSupport = nullptr;
@@ -202,11 +202,13 @@ private:
     std::atomic<int64_t> m_duration{0};
     PerType<std::atomic<int>> m_streamEnd;  // what StreamEnd answers
     std::atomic<bool> m_wakeRequested{false};
+    std::atomic<uint64_t> m_roomMade{0};  // pulls that took bytes
 
     // Engine thread only.
     Dashcommon::Doorbell m_doorbell;
     int64_t m_restMs = 0;  // after this pass; 0 paces it as one that moved something
     bool m_stepChanged = true;
+    uint64_t m_roomMadeBeforeStep = 0;
 
     Dashcommon::RecursiveMutex m_processLock;
     bool m_presentationLoaded = false;

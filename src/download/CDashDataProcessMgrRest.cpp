@@ -1,6 +1,7 @@
 // When the engine thread may rest: a step that changed nothing is not repeated until something happens, or until
 // a deadline that only time brings.
 #include <algorithm>
+#include <chrono>
 
 #include "download/CDashDataProcessMgr.h"
 #include "media/CDashOutputManager.h"
@@ -38,6 +39,21 @@ bool CDashDataProcessMgr::isBlocked(StreamType type) const
     return !m_dataHandler->Contains(type) || !canFeed(type) || m_processDownloadData->IsStoppedByOutput(type);
 }
 
+void CDashDataProcessMgr::OnRoomMade(StreamType type)
+{
+    ++m_roomMade;
+    if (m_processDownloadData->IsStoppedByOutput(type) && m_outputMgr->WantsRefill(type)) Nudge();
+}
+
+// The flag of a full output is set after the processor found it full; a pull in between did not see it.
+bool CDashDataProcessMgr::roomMadeWhileStopped() const
+{
+    return m_roomMade != m_roomMadeBeforeStep &&
+           std::any_of(kAudioVideoText.begin(), kAudioVideoText.end(), [this](StreamType type) {
+               return m_processDownloadData->IsStoppedByOutput(type) && m_outputMgr->WantsRefill(type);
+           });
+}
+
 void CDashDataProcessMgr::planRest(const PassMarks& before)
 {
     const PassMarks after = passMarks();
@@ -46,7 +62,7 @@ void CDashDataProcessMgr::planRest(const PassMarks& before)
     // A step that only moved bytes as far as they go leaves nothing for the next one but what an event brings.
     m_stepChanged = after.shape != before.shape || after.levels != before.levels;
     const bool restful = after.shape == before.shape && (!m_stepChanged || allBlocked);
-    if (!restful || m_downloadMgr->AwaitsTime() || m_wakeRequested) {
+    if (!restful || m_downloadMgr->AwaitsTime() || m_wakeRequested || roomMadeWhileStopped()) {
         m_restMs = 0;
         return;
     }
@@ -58,7 +74,12 @@ void CDashDataProcessMgr::planRest(const PassMarks& before)
 void CDashDataProcessMgr::RestAfterPass()
 {
     if (m_restMs == 0) return has_sleep_ms(kPassPacingMs);
+    const auto start = std::chrono::steady_clock::now();
     m_doorbell.Wait(std::chrono::milliseconds(m_restMs));
+    // Whatever cut the rest short is taken at the pace of passes that move bytes: a host that pulls in crumbs would
+    // otherwise wake a pass for each of them.
+    const auto rested = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (rested.count() < kPassPacingMs) has_sleep_ms(kPassPacingMs - static_cast<unsigned>(rested.count()));
 }
 
 }  // namespace dashengine

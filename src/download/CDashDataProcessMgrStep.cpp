@@ -14,6 +14,7 @@ void CDashDataProcessMgr::doProcess()
     const LockGuard guard(m_processLock);
     // What happens from here on rings again and cuts the rest after this step short.
     m_doorbell.Clear();
+    m_roomMadeBeforeStep = m_roomMade;
     const PassMarks before = passMarks();
     int result = kProcessOk;
     std::string serviceLocation;

@@ -67,6 +67,14 @@ bool CDashOutputManager::CanCreateNewOutSegment(StreamType type)
     return !output->history.Full();
 }
 
+bool CDashOutputManager::WantsRefill(StreamType type)
+{
+    Output* output = m_outputs.Find(type);
+    if (!output || !IsBelowRefillMark(output->buffer)) return false;
+    const LockGuard guard(output->lock);
+    return !output->history.Full();
+}
+
 int CDashOutputManager::CreateNewOutSegment(const Segment_t* segment)
 {
     if (!segment) {

@@ -42,6 +42,9 @@ public:
 
     // False while the type's ring of records is full, which counts as a full output.
     bool CanCreateNewOutSegment(Dashcommon::StreamType type);
+    // The host has made room enough to be worth a refill: the buffer is below four fifths full, the mark that also
+    // ends a sleep, and a record is free. Waking the engine for less would buy a pass for each crumb that a host pulls.
+    bool WantsRefill(Dashcommon::StreamType type);
 
     // Opens the record for the bytes that follow. 0, or -1 without a segment or a free record.
     int CreateNewOutSegment(const Segment_t* segment);
@@ -77,6 +80,10 @@ public:
 
 private:
     static constexpr unsigned kInitialBufferSize = 1024;
+    static bool IsBelowRefillMark(const Dashcommon::ByteRing& buffer)
+    {
+        return buffer.Size() < uint64_t{buffer.MaxSize()} * 4 / 5;
+    }
 
     struct Output {
         Dashcommon::ByteRing buffer{kInitialBufferSize};  // written without `lock`, and counted under it afterwards

@@ -55,8 +55,7 @@ int CDashOutputManager::CheckEndOfData(const int* streamType)
 
 void CDashOutputManager::CheckSleepState()
 {
-    const Dashcommon::ByteRing& video = m_outputs[StreamType::Video].buffer;
-    if (video.Size() < uint64_t{video.MaxSize()} * 4 / 5) m_source->RequestWake();
+    if (IsBelowRefillMark(m_outputs[StreamType::Video].buffer)) m_source->RequestWake();
 }
 
 // Outside the lock, because the callback may call the queries, which take locks that come before it.

@@ -256,7 +256,8 @@ TEST_P(LateHost, LosesNothingWhenFullBuffersOutlastTheTransfersTimeOut)
     uint32_t downloadedMs = 0;
     DashGetDownloadBufferDuration(host.Id(), &downloadedMs);
     EXPECT_EQ(downloadedMs, 0u) << "nothing holds the downloads back";
-    // Nothing can move before the host reads, so the engine thread stops its passes.
+    // Nothing can move before the host reads, so the engine thread stops its passes; crumbs that the host pulls
+    // leave too little room to be worth one.
     const auto engineRestsWhile = [](const std::function<void()>& meanwhile) {
         return [meanwhile] {
             const uint64_t before = testsupport::SleepsOfThreads("DASHEngine");
@@ -265,6 +266,12 @@ TEST_P(LateHost, LosesNothingWhenFullBuffersOutlastTheTransfersTimeOut)
         };
     };
     EXPECT_TRUE(WaitUntil(engineRestsWhile([] { std::this_thread::sleep_for(300ms); })));
+    EXPECT_TRUE(WaitUntil(engineRestsWhile([&] {
+        for (int crumb = 0; crumb < 100; ++crumb) {
+            for (const Track& track : tracks) host.Pull(track.type, 64);
+            std::this_thread::sleep_for(1ms);
+        }
+    })));
 
     ASSERT_EQ(host.PullToEnd(4096), DASH_END_OF_STREAM);
     EXPECT_TRUE(Delivers(host, tracks));
