@@ -62,7 +62,10 @@ void CDashDataProcessMgr::planRest(const PassMarks& before)
     // A step that only moved bytes as far as they go leaves nothing for the next one but what an event brings.
     m_stepChanged = after.shape != before.shape || after.levels != before.levels;
     const bool restful = after.shape == before.shape && (!m_stepChanged || allBlocked);
-    if (!restful || m_downloadMgr->AwaitsTime() || m_wakeRequested || roomMadeWhileStopped()) {
+    // A pull asks for a wake whenever the video output is below its mark, which for a presentation without video is
+    // always; only in STATE_SLEEP does the wake have something to do, and a pull's later request rings there.
+    const bool wakeDue = m_wakeRequested && IsSleep();
+    if (!restful || m_downloadMgr->AwaitsTime() || wakeDue || roomMadeWhileStopped()) {
         m_restMs = 0;
         return;
     }
