@@ -134,7 +134,7 @@ public:
     void RequestWake() override
     {
         m_wakeRequested = true;
-        if (IsSleep()) Nudge();
+        if (IsSleep() && m_wakeMayResume) Nudge();
     }
     // Counted before the flag is read: a pull that comes between the processor finding the output full and marking
     // it so is seen by the pass's rest plan instead (`roomMadeWhileStopped`).
@@ -202,6 +202,9 @@ private:
     std::atomic<int64_t> m_duration{0};
     PerType<std::atomic<int>> m_streamEnd;  // what StreamEnd answers
     std::atomic<bool> m_wakeRequested{false};
+    // In STATE_SLEEP, after the last step: a wake would resume a transfer. The rings only drain in a step, so until
+    // the next one a pull's request could do nothing else.
+    std::atomic<bool> m_wakeMayResume{false};
     std::atomic<uint64_t> m_roomMade{0};  // pulls that took bytes
 
     // Engine thread only.

@@ -63,8 +63,10 @@ void CDashDataProcessMgr::planRest(const PassMarks& before)
     m_stepChanged = after.shape != before.shape || after.levels != before.levels;
     const bool restful = after.shape == before.shape && (!m_stepChanged || allBlocked);
     // A pull asks for a wake whenever the video output is below its mark, which for a presentation without video is
-    // always; only in STATE_SLEEP does the wake have something to do, and a pull's later request rings there.
-    const bool wakeDue = m_wakeRequested && IsSleep();
+    // always. Only in STATE_SLEEP, and only where a transfer can go on, does the wake have something to do; a request
+    // that comes later rings then. Published before the request is read, as the pull sets it before reading this.
+    m_wakeMayResume = IsSleep() && m_processDownloadData->CouldResume();
+    const bool wakeDue = m_wakeMayResume && m_wakeRequested;
     if (!restful || m_downloadMgr->AwaitsTime() || wakeDue || roomMadeWhileStopped()) {
         m_restMs = 0;
         return;

@@ -1,6 +1,7 @@
 #include "download/CDashProcessDownloadData.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "download/CDashDataProcessMgr.h"
 #include "media/CDashOutputManager.h"
@@ -138,6 +139,14 @@ bool CDashProcessDownloadData::Resume(const IArrayBuffer* ring)
     }
     const StreamType type = TypeOfRing(ring);
     return (type != StreamType::Video && type != StreamType::Audio) || ResumeTransfer(type);
+}
+
+bool CDashProcessDownloadData::CouldResume() const
+{
+    constexpr StreamType kMedia[] = {StreamType::Video, StreamType::Audio};
+    return std::any_of(std::begin(kMedia), std::end(kMedia), [this](StreamType type) {
+        return IsInFlight(FragmentIdOf(type)) && m_inputs[type].ring.FreeSize() > kFlowControlBytes;
+    });
 }
 
 void CDashProcessDownloadData::checkPauseStatus()

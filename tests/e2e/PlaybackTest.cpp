@@ -257,7 +257,7 @@ TEST_P(LateHost, LosesNothingWhenFullBuffersOutlastTheTransfersTimeOut)
     DashGetDownloadBufferDuration(host.Id(), &downloadedMs);
     EXPECT_EQ(downloadedMs, 0u) << "nothing holds the downloads back";
     // Nothing can move before the host reads, so the engine thread stops its passes; crumbs that the host pulls
-    // leave too little room to be worth one.
+    // leave too little room to be worth one. A rest lasts a second at most, so each look is kept short.
     const auto engineRestsWhile = [](const std::function<void()>& meanwhile) {
         return [meanwhile] {
             const uint64_t before = testsupport::SleepsOfThreads("DASHEngine");
@@ -265,9 +265,9 @@ TEST_P(LateHost, LosesNothingWhenFullBuffersOutlastTheTransfersTimeOut)
             return testsupport::SleepsOfThreads("DASHEngine") == before;
         };
     };
-    EXPECT_TRUE(WaitUntil(engineRestsWhile([] { std::this_thread::sleep_for(300ms); })));
+    EXPECT_TRUE(WaitUntil(engineRestsWhile([] { std::this_thread::sleep_for(100ms); })));
     EXPECT_TRUE(WaitUntil(engineRestsWhile([&] {
-        for (int crumb = 0; crumb < 100; ++crumb) {
+        for (int crumb = 0; crumb < 20; ++crumb) {
             for (const Track& track : tracks) host.Pull(track.type, 64);
             std::this_thread::sleep_for(1ms);
         }
