@@ -14,11 +14,24 @@ constexpr int kDurationWaits = 20;
 constexpr unsigned kDurationWaitMs = 100;
 constexpr uint32_t kMaxBitrateCount = 64;
 
+// A question gives the engine thread nothing to do, so it leaves it at rest: a host may ask at its frame rate.
+template <typename Action>
+int QueryEngine(int id, Action action)
+{
+    return WithEngine(id, action, /*nudges=*/false);
+}
+
+template <typename Action>
+int QueryInstance(int id, Action action)
+{
+    return WithInstance(id, action, /*nudges=*/false);
+}
+
 // A query of the engine's whose arguments are all result pointers.
 template <typename Query, typename... Results>
 int Ask(int id, Query query, Results*... results)
 {
-    return WithEngine(id, [&](CDashEngine& engine) { return (results && ...) && (engine.*query)(results...); });
+    return QueryEngine(id, [&](CDashEngine& engine) { return (results && ...) && (engine.*query)(results...); });
 }
 
 // The same for the queries that log a bad argument.
@@ -34,7 +47,7 @@ template <typename Query, typename Node>
 int AskForList(const char* name, int id, Query query, Node** list, int streamType)
 {
     DASH_LOG("%s streamType=%d", name, streamType);
-    const int result = WithEngine(
+    const int result = QueryEngine(
         id, [&](CDashEngine& engine) { return list && (engine.*query)(list, static_cast<StreamType>(streamType)); });
     DASH_LOG("%s end", name);
     return result;
@@ -45,7 +58,7 @@ int AskForList(const char* name, int id, Query query, Node** list, int streamTyp
 int DashGetDuration(int id, int64_t* ms)
 {
     if (!ms) return DASH_ERROR;
-    return WithInstance(id, [&](DashStrCtl& instance) {
+    return QueryInstance(id, [&](DashStrCtl& instance) {
         const CDashEngine& engine = *instance.engine;
         // A callback holds up the open that it would wait for, so it is answered at once from what is known.
         const bool calledBack = engine.IsInsideCallback();
@@ -90,7 +103,7 @@ int DashGetTimeShiftBufferDepth(int id, int64_t* ms)
 int DashGetStartDate(int id, DashStartDateInfo* info)
 {
     DASH_LOG("DashGetStartDate startstartDate = %p", static_cast<void*>(info));
-    const int result = WithEngine(id, [&](CDashEngine& engine) { return engine.GetStartDate(info); });
+    const int result = QueryEngine(id, [&](CDashEngine& engine) { return engine.GetStartDate(info); });
     DASH_LOG("DashGetStartDate end");
     return result;
 }
@@ -103,7 +116,7 @@ int DashGetMpdJsonInfo(int id, char** json)
 int DashGetTimeLineStartTime(int id, int64_t* ms)
 {
     if (!ms) return DASH_ERROR;
-    return WithEngine(id, [&](CDashEngine& engine) {
+    return QueryEngine(id, [&](CDashEngine& engine) {
         const bool answered = engine.GetTimeLineStartTime(ms);
         DASH_LOG("DashGetTimeLineStartTime =%" PRId64, *ms);
         return answered;
@@ -146,7 +159,7 @@ int DashGetSyncUTCTime(int id, int64_t* ms)
 {
     DASH_LOG("DashGetSyncUTCTime");
     if (!ms) return DASH_ERROR;
-    return WithEngine(id, [&](CDashEngine&) {
+    return QueryEngine(id, [&](CDashEngine&) {
         *ms = getServerTimeMs();
         return *ms != 0;
     });
@@ -193,7 +206,7 @@ int DashGetExSubtitlePath(int id, char** url)
 int DashGetAvailableBitrates(int id, unsigned long* bitrates, uint32_t max, uint32_t* count)
 {
     if (!bitrates || !count) return DASH_ERROR;
-    return WithEngine(id, [&](CDashEngine& engine) {
+    return QueryEngine(id, [&](CDashEngine& engine) {
         uint32_t current = 0;
         return engine.IsOpen() && engine.GetAdaptiveBitrates(bitrates, max, count, &current);
     });
@@ -202,7 +215,7 @@ int DashGetAvailableBitrates(int id, unsigned long* bitrates, uint32_t max, uint
 int DashGetCurrentBitrate(int id, unsigned long* bitrate)
 {
     if (!bitrate) return DASH_ERROR;
-    return WithEngine(id, [&](CDashEngine& engine) {
+    return QueryEngine(id, [&](CDashEngine& engine) {
         unsigned long bitrates[kMaxBitrateCount];
         uint32_t count = 0;
         uint32_t current = 0;
@@ -216,7 +229,7 @@ int DashGetCurrentBitrate(int id, unsigned long* bitrate)
 
 int DashGetCurrentBandwidth(int id, uint32_t* bandwidth)
 {
-    return WithEngine(id, [&](CDashEngine& engine) {
+    return QueryEngine(id, [&](CDashEngine& engine) {
         if (!bandwidth || !engine.IsOpen()) return false;
         *bandwidth = static_cast<uint32_t>(engine.GetCurrentBandwidth());
         return true;
@@ -225,8 +238,8 @@ int DashGetCurrentBandwidth(int id, uint32_t* bandwidth)
 
 int DashGetAvailableStreamInfo(int id, DashStreamInfo* infos, uint32_t max, uint32_t* count)
 {
-    return WithEngine(id,
-                      [&](CDashEngine& engine) { return count && engine.GetAvailableStreamInfo(infos, max, count); });
+    return QueryEngine(id,
+                       [&](CDashEngine& engine) { return count && engine.GetAvailableStreamInfo(infos, max, count); });
 }
 
 int DashGetNumAudioTrack(int id, uint32_t* count)
@@ -237,7 +250,7 @@ int DashGetNumAudioTrack(int id, uint32_t* count)
 int DashGetAudioLanguageCode(int id, uint32_t index, char* language, char* detail)
 {
     if (!language || !detail) return DASH_ERROR;
-    return WithEngine(id, [&](CDashEngine& engine) {
+    return QueryEngine(id, [&](CDashEngine& engine) {
         std::string none;
         return static_cast<int>(engine.GetAudioLanguageCode(index, none));
     });

@@ -133,11 +133,14 @@ int DashGetSetting(int id, const char* key, char* value)
 {
     DASH_LOG("DashGetSetting");
     if (!key || !value) return DASH_ERROR;
-    return WithEngine(id, [&](CDashEngine& engine) {
-        const std::string answer = engine.GetSetting(key);
-        answer.copy(value, answer.size());
-        return answer != CDashEngine::kUnknownSetting;
-    });
+    return WithEngine(
+        id,
+        [&](CDashEngine& engine) {
+            const std::string answer = engine.GetSetting(key);
+            answer.copy(value, answer.size());
+            return answer != CDashEngine::kUnknownSetting;
+        },
+        /*nudges=*/false);
 }
 
 int DashStreamChange(int id, const char* url, int /*unused*/)

@@ -40,8 +40,8 @@ std::unique_ptr<DashStrCtl> DashDeleteById(int id);
 // Empties the list and leaves the engines running.
 void ForgetInstances();
 
-// Leaving, a call nudges the engine thread: it may have given it something to do. A pull nudges it itself, and only
-// where the engine waits for one.
+// Leaving, a call nudges the engine thread: it may have given it something to do. A question does not, and a pull
+// nudges it itself, only where the engine waits for one.
 struct CallLeaver {
     void operator()(DashStrCtl* instance) const;
     bool nudges = true;

@@ -257,7 +257,8 @@ TEST_P(LateHost, LosesNothingWhenFullBuffersOutlastTheTransfersTimeOut)
     DashGetDownloadBufferDuration(host.Id(), &downloadedMs);
     EXPECT_EQ(downloadedMs, 0u) << "nothing holds the downloads back";
     // Nothing can move before the host reads, so the engine thread stops its passes; crumbs that the host pulls
-    // leave too little room to be worth one. A rest lasts a second at most, so each look is kept short.
+    // leave too little room to be worth one, and questions give it nothing to do. A rest lasts a second at most, so
+    // each look is kept short.
     const auto engineRestsWhile = [](const std::function<void()>& meanwhile) {
         return [meanwhile] {
             const uint64_t before = testsupport::SleepsOfThreads("DASHEngine");
@@ -269,6 +270,15 @@ TEST_P(LateHost, LosesNothingWhenFullBuffersOutlastTheTransfersTimeOut)
     EXPECT_TRUE(WaitUntil(engineRestsWhile([&] {
         for (int crumb = 0; crumb < 20; ++crumb) {
             for (const Track& track : tracks) host.Pull(track.type, 64);
+            std::this_thread::sleep_for(1ms);
+        }
+    })));
+    EXPECT_TRUE(WaitUntil(engineRestsWhile([&] {
+        for (int question = 0; question < 20; ++question) {
+            uint32_t bufferedMs = 0;
+            int64_t durationMs = 0;
+            DashGetDownloadBufferDuration(host.Id(), &bufferedMs);
+            DashGetMediaPresentationDuration(host.Id(), &durationMs);
             std::this_thread::sleep_for(1ms);
         }
     })));
