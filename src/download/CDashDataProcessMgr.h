@@ -129,12 +129,13 @@ public:
 
     int StreamEnd(StreamType type) override { return m_streamEnd[type]; }
     bool IsStreamFinished(StreamType type) const { return m_streamEnd[type] != kErrNone; }
-    // A pull nudges the engine thread only where it waits for the host: in STATE_SLEEP, or with processing stopped at
-    // a full output. Otherwise the next pass comes anyway, and a nudge would only race the host for the buffer.
+    // A pull nudges the engine thread only where it waits for the host: where a wake would let a transfer go on, or
+    // with processing stopped at a full output that now has room worth a refill. Anything less would buy a pass for
+    // each pull, and race the host for the buffer.
     void RequestWake() override
     {
         m_wakeRequested = true;
-        if (IsSleep() && m_wakeMayResume) Nudge();
+        if (m_wakeMayResume) Nudge();
     }
     // Counted before the flag is read: a pull that comes between the processor finding the output full and marking
     // it so is seen by the pass's rest plan instead (`roomMadeWhileStopped`).
@@ -183,6 +184,7 @@ private:
     };
     PassMarks passMarks() const;
     bool isBlocked(StreamType type) const;
+    bool hasInputToFeed(StreamType type) const;
     bool roomMadeWhileStopped() const;
     void planRest(const PassMarks& before);
 
@@ -202,8 +204,8 @@ private:
     std::atomic<int64_t> m_duration{0};
     PerType<std::atomic<int>> m_streamEnd;  // what StreamEnd answers
     std::atomic<bool> m_wakeRequested{false};
-    // In STATE_SLEEP, after the last step: a wake would resume a transfer. The rings only drain in a step, so until
-    // the next one a pull's request could do nothing else.
+    // After the last step: a wake would let a transfer go on. The rings only drain in a step, so until the next one
+    // a pull's request could do nothing else.
     std::atomic<bool> m_wakeMayResume{false};
     std::atomic<uint64_t> m_roomMade{0};  // pulls that took bytes
 

@@ -25,8 +25,8 @@ CDashDataProcessMgr::PassMarks CDashDataProcessMgr::passMarks() const
     PassMarks marks;
     marks.shape.Add(m_state.load(), m_lastError.load());
     for (StreamType type : kAudioVideoText) {
-        marks.shape.Add(m_streamEnd[type].load(), m_dataHandler->getStreamState(type),
-                        m_dataHandler->isEndOfStream(type), m_dataHandler->isPeriodEnd(type));
+        marks.shape.Add(m_streamEnd[type].load(), m_dataHandler->StateOf(type), m_dataHandler->isEndOfStream(type),
+                        m_dataHandler->isPeriodEnd(type), m_outputMgr->OverflowsTowardGrowth(type));
         marks.levels.Add(m_dataHandler->HasPendingOutput(type), m_outputMgr->GetOutputBuffer(type)->Size());
     }
     m_downloadMgr->AddToPassMarks(marks.shape, marks.levels);
@@ -36,7 +36,8 @@ CDashDataProcessMgr::PassMarks CDashDataProcessMgr::passMarks() const
 // Until more bytes arrive or the host makes room, feeding a type that is blocked changes nothing.
 bool CDashDataProcessMgr::isBlocked(StreamType type) const
 {
-    return !m_dataHandler->Contains(type) || !canFeed(type) || m_processDownloadData->IsStoppedByOutput(type);
+    return !m_dataHandler->Contains(type) || !hasInputToFeed(type) ||
+           m_dataHandler->StateOf(type) == STREAM_STATE_MOOFPARSED || m_processDownloadData->IsStoppedByOutput(type);
 }
 
 void CDashDataProcessMgr::OnRoomMade(StreamType type)
@@ -63,9 +64,9 @@ void CDashDataProcessMgr::planRest(const PassMarks& before)
     m_stepChanged = after.shape != before.shape || after.levels != before.levels;
     const bool restful = after.shape == before.shape && (!m_stepChanged || allBlocked);
     // A pull asks for a wake whenever the video output is below its mark, which for a presentation without video is
-    // always. Only in STATE_SLEEP, and only where a transfer can go on, does the wake have something to do; a request
-    // that comes later rings then. Published before the request is read, as the pull sets it before reading this.
-    m_wakeMayResume = IsSleep() && m_processDownloadData->CouldResume();
+    // always. Only where a transfer can go on does the wake have something to do; a request that comes later rings
+    // then. Published before the request is read, as the pull sets it before reading this.
+    m_wakeMayResume = m_processDownloadData->CouldResume(IsSleep());
     const bool wakeDue = m_wakeMayResume && m_wakeRequested;
     if (!restful || m_downloadMgr->AwaitsTime() || wakeDue || roomMadeWhileStopped()) {
         m_restMs = 0;

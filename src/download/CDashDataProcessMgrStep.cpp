@@ -47,8 +47,12 @@ void CDashDataProcessMgr::doProcess()
 
 bool CDashDataProcessMgr::canFeed(StreamType type) const
 {
-    return m_downloadMgr->getCurrentSegment(type) && !m_processDownloadData->IsDrained(type) &&
-           m_dataHandler->getStreamState(type) != STREAM_STATE_MOOFPARSED;
+    return hasInputToFeed(type) && m_dataHandler->getStreamState(type) != STREAM_STATE_MOOFPARSED;
+}
+
+bool CDashDataProcessMgr::hasInputToFeed(StreamType type) const
+{
+    return m_downloadMgr->getCurrentSegment(type) && !m_processDownloadData->IsDrained(type);
 }
 
 // One call per type and pass: what the input holds and the output takes, as far as the next fragment's sample table.

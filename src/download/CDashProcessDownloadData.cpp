@@ -141,11 +141,12 @@ bool CDashProcessDownloadData::Resume(const IArrayBuffer* ring)
     return (type != StreamType::Video && type != StreamType::Audio) || ResumeTransfer(type);
 }
 
-bool CDashProcessDownloadData::CouldResume() const
+bool CDashProcessDownloadData::CouldResume(bool asleep) const
 {
     constexpr StreamType kMedia[] = {StreamType::Video, StreamType::Audio};
-    return std::any_of(std::begin(kMedia), std::end(kMedia), [this](StreamType type) {
-        return IsInFlight(FragmentIdOf(type)) && m_inputs[type].ring.FreeSize() > kFlowControlBytes;
+    return std::any_of(std::begin(kMedia), std::end(kMedia), [this, asleep](StreamType type) {
+        const download_item_t& item = m_downloadItems.at(FragmentIdOf(type));
+        return item.unit && (asleep || item.paused) && m_inputs[type].ring.FreeSize() > kFlowControlBytes;
     });
 }
 

@@ -84,8 +84,9 @@ public:
 
     download_item_t& Item(DownloadId id) { return m_downloadItems.at(id); }
     bool IsInFlight(DownloadId id) const { return m_downloadItems.at(id).unit != nullptr; }
-    // Whether Resume would now let a media transfer go on, without trying it: that needs room in its ring.
-    bool CouldResume() const;
+    // Whether a wake would now let a media transfer go on, without trying it: one that is paused, or any while the
+    // engine sleeps, and room in its ring.
+    bool CouldResume(bool asleep) const;
     Input& InputOf(StreamType type) { return m_inputs[type]; }
 
     // Null for an id whose body is media or is dropped. The transport's thread fills a document while its transfer

@@ -193,6 +193,15 @@ void CDashOutputManager::ResizeOutputbuffer(StreamType type)
     if (Dashcommon::IsAudioVideoOrText(type)) GrowIfDue(type);
 }
 
+int64_t CDashOutputManager::OverflowsTowardGrowth(StreamType type)
+{
+    Output* output = m_outputs.Find(type);
+    if (!output) return 0;
+    const LockGuard guard(output->lock);
+    const bool mayGrow = output->resizeCount < kMaxGrowths && output->buffer.MaxSize() < kMaxGrownSize;
+    return mayGrow ? output->overflowCount : 0;
+}
+
 bool CDashOutputManager::IsGrowthAllowed() const
 {
     const auto enabled = m_settingMgr->Get<int64_t>({"streaming", "enableOutputbfferAutoIncrease"});

@@ -66,6 +66,9 @@ public:
     // records is no such report.
     void ResizeOutputbuffer(Dashcommon::StreamType type);
     void UpdateOverFlowCount(Dashcommon::StreamType type);
+    // The full-output reports counted toward the next growth, or 0 once the buffer can grow no more: a step that adds
+    // one has changed something.
+    int64_t OverflowsTowardGrowth(Dashcommon::StreamType type);
 
     // The pull: copies up to maxLen bytes, all of one segment, and answers 0 (also with no bytes), or -9 once the last
     // byte of the type has been handed out, or the error that the stream ended with. A type other than video and

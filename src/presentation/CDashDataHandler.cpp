@@ -165,6 +165,13 @@ StreamState CDashDataHandler::getStreamState(StreamType type) const
     return found->getStreamState();
 }
 
+StreamState CDashDataHandler::StateOf(StreamType type) const
+{
+    LockGuard guard(m_lock);
+    const CDashStream* found = getStreamByType(type);
+    return found ? found->getStreamState() : Dashcommon::STREAM_STATE_INITIAL;
+}
+
 void CDashDataHandler::setFragTime(uint64_t fragTimeNs, uint64_t segmentTimeNs)
 {
     LockGuard guard(m_lock);

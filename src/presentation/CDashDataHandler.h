@@ -242,6 +242,8 @@ public:
     void setStreamState(StreamType type, Dashcommon::StreamState state);
     Dashcommon::StreamState getStreamState() const;
     Dashcommon::StreamState getStreamState(StreamType type) const;
+    // The same without the log line, for the engine's own bookkeeping between the pass's steps.
+    Dashcommon::StreamState StateOf(StreamType type) const;
 
     // The MP4 processors, whose operations of the same names say more. All of these are [processors].
 
