@@ -185,6 +185,7 @@ private:
     PassMarks passMarks() const;
     bool isBlocked(StreamType type) const;
     bool hasInputToFeed(StreamType type) const;
+    bool isRefillDue(StreamType type) const;
     bool roomMadeWhileStopped() const;
     void planRest(const PassMarks& before);
 

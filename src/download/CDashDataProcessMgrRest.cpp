@@ -40,19 +40,23 @@ bool CDashDataProcessMgr::isBlocked(StreamType type) const
            m_dataHandler->StateOf(type) == STREAM_STATE_MOOFPARSED || m_processDownloadData->IsStoppedByOutput(type);
 }
 
+// Processing stopped at a full output, which the host has since drained far enough for a refill.
+bool CDashDataProcessMgr::isRefillDue(StreamType type) const
+{
+    return m_processDownloadData->IsStoppedByOutput(type) && m_outputMgr->WantsRefill(type);
+}
+
 void CDashDataProcessMgr::OnRoomMade(StreamType type)
 {
     ++m_roomMade;
-    if (m_processDownloadData->IsStoppedByOutput(type) && m_outputMgr->WantsRefill(type)) Nudge();
+    if (isRefillDue(type)) Nudge();
 }
 
 // The flag of a full output is set after the processor found it full; a pull in between did not see it.
 bool CDashDataProcessMgr::roomMadeWhileStopped() const
 {
-    return m_roomMade != m_roomMadeBeforeStep &&
-           std::any_of(kAudioVideoText.begin(), kAudioVideoText.end(), [this](StreamType type) {
-               return m_processDownloadData->IsStoppedByOutput(type) && m_outputMgr->WantsRefill(type);
-           });
+    return m_roomMade != m_roomMadeBeforeStep && std::any_of(kAudioVideoText.begin(), kAudioVideoText.end(),
+                                                             [this](StreamType type) { return isRefillDue(type); });
 }
 
 void CDashDataProcessMgr::planRest(const PassMarks& before)

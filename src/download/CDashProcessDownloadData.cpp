@@ -101,11 +101,16 @@ void CDashProcessDownloadData::PauseTransfer(StreamType type)
     if (IsTransferRunning(type)) item.paused = m_pCurl->Pause(item.unit);
 }
 
+bool CDashProcessDownloadData::HasRoomToResume(StreamType type) const
+{
+    return m_inputs[type].ring.FreeSize() > kFlowControlBytes;
+}
+
 bool CDashProcessDownloadData::ResumeTransfer(StreamType type)
 {
     download_item_t& item = Item(FragmentIdOf(type));
     if (!item.unit) return true;
-    if (m_inputs[type].ring.FreeSize() <= kFlowControlBytes) return false;
+    if (!HasRoomToResume(type)) return false;
     if (item.paused) item.paused = !m_pCurl->Resume(item.unit);
     return !item.paused;
 }
@@ -146,7 +151,7 @@ bool CDashProcessDownloadData::CouldResume(bool asleep) const
     constexpr StreamType kMedia[] = {StreamType::Video, StreamType::Audio};
     return std::any_of(std::begin(kMedia), std::end(kMedia), [this, asleep](StreamType type) {
         const download_item_t& item = m_downloadItems.at(FragmentIdOf(type));
-        return item.unit && (asleep || item.paused) && m_inputs[type].ring.FreeSize() > kFlowControlBytes;
+        return item.unit && (asleep || item.paused) && HasRoomToResume(type);
     });
 }
 

@@ -133,6 +133,7 @@ private:
 
     StreamType TypeOfRing(const Dashcommon::IArrayBuffer* ring) const;
     void PauseTransfer(StreamType type);
+    bool HasRoomToResume(StreamType type) const;
     bool ResumeTransfer(StreamType type);
     bool IsTransferRunning(StreamType type);
     int ProcessMP4(Segment_t* segment);

@@ -14,19 +14,6 @@ constexpr int kDurationWaits = 20;
 constexpr unsigned kDurationWaitMs = 100;
 constexpr uint32_t kMaxBitrateCount = 64;
 
-// A question gives the engine thread nothing to do, so it leaves it at rest: a host may ask at its frame rate.
-template <typename Action>
-int QueryEngine(int id, Action action)
-{
-    return WithEngine(id, action, /*nudges=*/false);
-}
-
-template <typename Action>
-int QueryInstance(int id, Action action)
-{
-    return WithInstance(id, action, /*nudges=*/false);
-}
-
 // A query of the engine's whose arguments are all result pointers.
 template <typename Query, typename... Results>
 int Ask(int id, Query query, Results*... results)

@@ -133,14 +133,11 @@ int DashGetSetting(int id, const char* key, char* value)
 {
     DASH_LOG("DashGetSetting");
     if (!key || !value) return DASH_ERROR;
-    return WithEngine(
-        id,
-        [&](CDashEngine& engine) {
-            const std::string answer = engine.GetSetting(key);
-            answer.copy(value, answer.size());
-            return answer != CDashEngine::kUnknownSetting;
-        },
-        /*nudges=*/false);
+    return QueryEngine(id, [&](CDashEngine& engine) {
+        const std::string answer = engine.GetSetting(key);
+        answer.copy(value, answer.size());
+        return answer != CDashEngine::kUnknownSetting;
+    });
 }
 
 int DashStreamChange(int id, const char* url, int /*unused*/)

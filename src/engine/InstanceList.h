@@ -86,4 +86,17 @@ int WithEngine(int id, Action action, bool nudges = true)
         id, [&](DashStrCtl& instance) { return action(*instance.engine); }, nudges);
 }
 
+// A question gives the engine thread nothing to do, so it leaves it at rest: a host may ask at its frame rate.
+template <typename Action>
+int QueryEngine(int id, Action action)
+{
+    return WithEngine(id, action, /*nudges=*/false);
+}
+
+template <typename Action>
+int QueryInstance(int id, Action action)
+{
+    return WithInstance(id, action, /*nudges=*/false);
+}
+
 }  // namespace dashengine
