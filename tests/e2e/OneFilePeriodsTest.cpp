@@ -2,6 +2,7 @@
 // whole file, and its presentationTimeOffset says where in the media it begins.
 #include "e2e/harness/EndToEnd.h"
 #include "e2e/harness/Xml.h"
+#include "support/Mp4Boxes.h"
 #include "support/Mp4Media.h"
 
 namespace e2e {
@@ -17,6 +18,19 @@ struct PeriodCut {
 };
 const PeriodCut kPeriods[] = {{0, 3000}, {3000, 4000}, {7000, 3000}};
 constexpr size_t kFirstSegmentOfLastPeriod = 4;
+
+// How many times the stream tells the demuxer of a new Period: the flag at the end of the box with the start times.
+int PeriodChangesIn(const std::string& stream)
+{
+    static const std::string kStartTimesType = testsupport::FromHex("90425578-96ed-dc12-4367-1f29d2c10199");
+    int changes = 0;
+    for (const testsupport::Mp4Box& box : testsupport::SplitBoxes(stream)) {
+        const std::string payload = box.Payload();
+        if (box.type == "uuid" && payload.compare(0, kStartTimesType.size(), kStartTimesType) == 0)
+            changes += testsupport::ReadField(payload, payload.size() - 2, 2) != 0;
+    }
+    return changes;
+}
 
 std::string Range(size_t first, size_t size)
 {
@@ -129,6 +143,7 @@ TEST_P(OneFilePeriods, PlayEachPartOfTheMediaOnceAndSeekIntoTheLast)
 {
     ASSERT_EQ(host.Open(Publish()), DASH_OK);
     EXPECT_TRUE(Delivers(host, tracks));
+    for (DashStreamType type : {kVideo, kAudio}) EXPECT_EQ(PeriodChangesIn(host.Bytes(type)), 2) << type;
 
     ASSERT_EQ(host.Seek(8000), DASH_OK);
     EXPECT_TRUE(Delivers(host, tracks, kFirstSegmentOfLastPeriod));
