@@ -138,7 +138,8 @@ void CDashMp4Processor::_BeginSegment(const Segment_t& segment, bool isNewUrl)
 
     m_parser.StartSegment();
     m_parser.SetMediaSegmentStartTime(segment.mediaTimeStartUs, segment.mediaTimeOffsetUs);
-    if (isNewUrl) {
+    // Periods may share one file, whose URL then stays the same across the change.
+    if (isNewUrl || segment.isPeriodChange) {
         m_bPeriodChanged = segment.isPeriodChange;
         PROCESSOR_LOG("A new segment isAudio %d isVideo %d isSubtitle %d period changed %d", segment.isAudio,
                       segment.isVideo, segment.isText, m_bPeriodChanged);

@@ -105,7 +105,11 @@ void SingleSegmentRepresentation::addSubSegments(std::vector<SubSegment>& subSeg
         if (size > 0) m_initRange = Dashcommon::buildRangeStringWithStartAndSize(0, size);
         subSegments.erase(subSegments.begin());
     }
+    // Periods may share one file, each from where its presentationTimeOffset lies in the media.
     m_subSegments = subSegments;
+    const int64_t offsetUs = getPresentationTimeOffsetUs();
+    for (SubSegment& subSegment : m_subSegments)
+        subSegment.m_startUs = mpdmodel::clampTime(Dashcommon::SaturatingSub(subSegment.m_startUs, offsetUs));
     m_sidxLoaded = true;
 
     int64_t longestUs = 0;
@@ -145,8 +149,7 @@ float MultiSegmentRepresentation::getMaxSegmentDuration() const
 
 int64_t MultiSegmentRepresentation::getPresentationTimeOffsetUs() const
 {
-    const auto offset = Dashcommon::SaturateCast<int64_t>(description().m_presentationTimeOffset);
-    return Dashcommon::Rescale(offset, Dashcommon::kUsPerSecond, description().m_timescale);
+    return description().presentationTimeOffsetUs();
 }
 
 bool MultiSegmentRepresentation::isSegmentTimeLine() const

@@ -27,7 +27,7 @@ public:
     virtual int64_t getSegmentTimeUs(int32_t /*num*/) const { return 0; }
     virtual int64_t getSegmentDurationUs(int32_t /*num*/, int64_t /*periodDurUs*/) const { return 0; }
     virtual float getMaxSegmentDuration() const { return 0.0f; }  // ms
-    // What to add to a segment's time to get the time that its media carries. An index gives media times already.
+    // What to add to a segment's time to get the time that its media carries.
     virtual int64_t getPresentationTimeOffsetUs() const { return 0; }
 
     // False when there is no initialisation segment. A single file writes its URL even then.
@@ -38,7 +38,8 @@ public:
 
     virtual bool isSingleSegmentBase() const { return false; }
     virtual bool sidxLoaded() const { return false; }
-    // Takes over the references of a loaded index; a leading initialisation part is removed from `subSegments`.
+    // Takes over the references of a loaded index, timed as the media is; a leading initialisation part is removed from
+    // `subSegments`.
     virtual void addSubSegments(std::vector<SubSegment>& /*subSegments*/) {}
 
     virtual bool isSegmentTimeLine() const { return false; }
@@ -81,6 +82,7 @@ public:
     int64_t getSegmentTimeUs(int32_t num) const override;
     int64_t getSegmentDurationUs(int32_t num, int64_t periodDurUs) const override;
     float getMaxSegmentDuration() const override { return m_maxSegmentDurationMs; }
+    int64_t getPresentationTimeOffsetUs() const override { return m_segmentBase.presentationTimeOffsetUs(); }
 
     bool getInitialization(SegmentInfo& info) override;
     bool getMediaSegment(int32_t num, SegmentInfo& info) override;
@@ -94,7 +96,7 @@ public:
 
 private:
     bool m_sidxLoaded = false;
-    std::vector<SubSegment> m_subSegments;
+    std::vector<SubSegment> m_subSegments;  // timed from the Period's start
     float m_maxSegmentDurationMs = 0.0f;
     std::string m_initRange;  // derived from the index when the manifest gives none
 };

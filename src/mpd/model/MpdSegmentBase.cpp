@@ -45,6 +45,13 @@ bool SegmentBase::getInitialization(RangedUrl& out) const
     return m_hasInitialization;
 }
 
+// Scaled as the times of a segment index are, so that a reference that begins where the Period does counts from 0.
+int64_t SegmentBase::presentationTimeOffsetUs() const
+{
+    const auto offset = Dashcommon::SaturateCast<int64_t>(m_presentationTimeOffset);
+    return clampTime(Dashcommon::scaleLargeTimestamp(offset, kUsPerSecond, m_timescale));
+}
+
 std::unique_ptr<SegmentBase> SingleSegmentBase::clone() const
 {
     return std::make_unique<SingleSegmentBase>(*this);

@@ -43,6 +43,8 @@ public:
     static const SegmentList* asSegmentList(const SegmentBase* description);
 
     bool getInitialization(RangedUrl& out) const;
+    // Where in the media the Period begins: media time = this + time in the Period.
+    int64_t presentationTimeOffsetUs() const;
 
     int64_t m_timescale = 1;
     uint64_t m_presentationTimeOffset = 0;

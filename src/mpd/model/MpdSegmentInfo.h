@@ -26,7 +26,7 @@ struct SegmentInfo {
 
 // One reference of a segment index (sidx).
 struct SubSegment {
-    int64_t m_startUs = 0;
+    int64_t m_startUs = 0;  // on the media's timeline, as the index gives it
     int64_t m_durationUs = 0;
     int64_t m_offset = 0;
     int64_t m_size = 0;

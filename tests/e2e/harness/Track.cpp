@@ -96,12 +96,17 @@ std::string Synthetic::Init(const std::string& moovExtra) const
 
 std::string Synthetic::Segment(uint64_t index) const
 {
+    return SegmentAt(index * segmentMs, segmentMs);
+}
+
+std::string Synthetic::SegmentAt(uint64_t startMs, int durationMs) const
+{
     const size_t sampleSize = bandwidth / 8 * kSampleMs / 1000;
     std::string segment = Box("styp", "msdh" + U32(0) + "msdh");
-    uint64_t timeMs = index * segmentMs;
+    uint64_t timeMs = startMs;
     for (int i = 1; i <= fragmentsPerSegment; ++i) {
         FragmentSpec fragment{{}, timeMs};
-        for (; timeMs < index * segmentMs + i * segmentMs / fragmentsPerSegment; timeMs += kSampleMs)
+        for (; timeMs < startMs + i * durationMs / fragmentsPerSegment; timeMs += kSampleMs)
             fragment.samples.push_back(SampleBytes(id, timeMs, sampleSize));
         segment += Fragment(fragment);
     }
@@ -110,8 +115,14 @@ std::string Synthetic::Segment(uint64_t index) const
 
 Track Synthetic::Make() const
 {
-    Track track{type, id, bandwidth, {Init(), {}, kTimescale, std::vector<uint32_t>(segments, segmentMs)}, segmentMs};
-    for (int i = 0; i < segments; ++i) track.media.segments.push_back(Segment(i));
+    const std::vector<int> lengthsMs =
+        unevenSegmentsMs.empty() ? std::vector<int>(segments, segmentMs) : unevenSegmentsMs;
+    Track track{type, id, bandwidth, {Init(), {}, kTimescale, {lengthsMs.begin(), lengthsMs.end()}}, segmentMs};
+    uint64_t startMs = 0;
+    for (const int ms : lengthsMs) {
+        track.media.segments.push_back(SegmentAt(startMs, ms));
+        startMs += ms;
+    }
     return track;
 }
 

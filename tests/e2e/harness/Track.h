@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "e2e/harness/Host.h"
 #include "support/Mp4Media.h"
@@ -54,6 +55,8 @@ struct Synthetic {
     int segments = kClipSegments;
     int segmentMs = 1000;
     int fragmentsPerSegment = 1;
+    // When given, the segments last so long one after the other, in place of `segments` of `segmentMs`.
+    std::vector<int> unevenSegmentsMs = {};
 
     static constexpr uint32_t kTimescale = 1000;
     static constexpr int kSampleMs = 20;
@@ -62,6 +65,9 @@ struct Synthetic {
     // Any index will do, also beyond `segments`.
     std::string Segment(uint64_t index) const;
     Track Make() const;
+
+private:
+    std::string SegmentAt(uint64_t startMs, int durationMs) const;
 };
 
 Track Video(const std::string& id, uint32_t bandwidth = 80'000, int segments = kClipSegments);
