@@ -112,7 +112,7 @@ void CDashDownLoadMgr::onXlinkLoaded()
 void CDashDownLoadMgr::afterXlink()
 {
     if (m_pDataProcessMgr->IsOpening()) return afterExternalResourceLoaded();
-    if (m_pProcessDownloadData->IsInFlight(ID_XLINK)) return;
+    if (!m_pDataHandler->isLive() || m_pProcessDownloadData->IsInFlight(ID_XLINK)) return;
     DASH_LOG("the xlinks of the refresh are in");
     applyRefresh();
     lookForNewSegments();
