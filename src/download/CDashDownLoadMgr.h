@@ -207,7 +207,9 @@ private:
     int onFirstManifest();
     int onRefreshedManifest();
     int onMPDLoaded();
+    int applyRefresh();
     int MainDataReload();
+    int awaitXlinks();
     void afterExternalResourceLoaded();
     void armHeartbeat();
     void lookForNewSegments();
@@ -220,6 +222,7 @@ private:
     void checkClockDrift();
     void getXlinkFromRemote();
     void onXlinkLoaded();
+    void afterXlink();
     void onOpenResourceFailed(DownloadId id);
     void reDownloadManifest();
 

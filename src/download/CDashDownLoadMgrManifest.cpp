@@ -75,15 +75,16 @@ void CDashDownLoadMgr::afterExternalResourceLoaded()
     m_pDataProcessMgr->StateOpen();
 }
 
-// The open goes on without it: by the local clock, or without the linked element.
+// The open goes on without it: by the local clock, or without the linked element. So does a refresh.
 void CDashDownLoadMgr::onOpenResourceFailed(DownloadId id)
 {
-    if (!m_pDataProcessMgr->IsOpening()) return;
     if (id == ID_XLINK) {
         DASH_LOG("ID_XLINK not found");
         m_pDataHandler->forceEraseTheFailLink();
         getXlinkFromRemote();
+        return afterXlink();
     }
+    if (!m_pDataProcessMgr->IsOpening()) return;
     DASH_LOG("afterExternalResourceLoaded");
     afterExternalResourceLoaded();
 }
@@ -104,7 +105,17 @@ void CDashDownLoadMgr::onXlinkLoaded()
 {
     m_pDataHandler->loadXlink(m_pProcessDownloadData->Document(ID_XLINK)->GetString());
     getXlinkFromRemote();
-    afterExternalResourceLoaded();
+    afterXlink();
+}
+
+// The xlinks of the open, or of a refresh that waits for them: only a refresh fetches any while playing.
+void CDashDownLoadMgr::afterXlink()
+{
+    if (m_pDataProcessMgr->IsOpening()) return afterExternalResourceLoaded();
+    if (!m_pDataHandler->isLive() || m_pProcessDownloadData->IsInFlight(ID_XLINK)) return;
+    DASH_LOG("the xlinks of the refresh are in");
+    applyRefresh();
+    lookForNewSegments();
 }
 
 void CDashDownLoadMgr::getUTCTimeFromRemote(bool reload)
@@ -190,33 +201,53 @@ int CDashDownLoadMgr::onRefreshedManifest()
     DASH_LOG("ID_MPD_RELOAD download completed");
     std::string text = m_pProcessDownloadData->Document(ID_MPD_RELOAD)->GetString();
     int code = kErrNone;
-    if (text == m_mpdText) {
+    // A seek may have cut the fetch of a link that the last text is waiting for.
+    if (text == m_mpdText && !m_pDataHandler->checkIfXlinkContained()) {
         DASH_LOG("MPD reload as the same with previous one");
         resumeAfterRefresh();
     } else {
-        code = MainDataReload();
-    }
-    if (code != kErrNone) {
-        DASH_LOG("mpd reload failed");
-        m_pPlayerSupport->OnEvent(EVENT_MPD_RELOAD_FAILED, 0, kAbsentTime, nullptr);
+        m_mpdText = std::move(text);
+        code = applyRefresh();
     }
     armHeartbeat();
-    m_mpdText = std::move(text);
     lookForNewSegments();
     return code;
 }
 
+int CDashDownLoadMgr::applyRefresh()
+{
+    const int code = MainDataReload();
+    if (code != kErrNone) {
+        DASH_LOG("mpd reload failed");
+        m_pPlayerSupport->OnEvent(EVENT_MPD_RELOAD_FAILED, 0, kAbsentTime, nullptr);
+    }
+    return code;
+}
+
+// Merges m_mpdText once what it links to has been fetched. While a link is in flight its answer merges the latest
+// text, for a new request would take the place of the running one.
 int CDashDownLoadMgr::MainDataReload()
 {
     DASH_LOG("onMPDLoaded  ENTER");
     PerType<bool> tainted;
     bool utcTimingChanged = false;
     bool typeChanged = false;
-    const bool merged = m_pDataHandler->reloadMPD(
-        m_pDataHandler->getMpdBaseUrl(), m_pProcessDownloadData->Document(ID_MPD_RELOAD), &tainted[StreamType::Video],
-        &tainted[StreamType::Audio], &tainted[StreamType::Text], &utcTimingChanged, &typeChanged);
+    const auto merge = [&] {
+        return m_pDataHandler->reloadMPD(m_pDataHandler->getMpdBaseUrl(), m_mpdText, &tainted[StreamType::Video],
+                                         &tainted[StreamType::Audio], &tainted[StreamType::Text], &utcTimingChanged,
+                                         &typeChanged);
+    };
+    if (m_pProcessDownloadData->IsInFlight(ID_XLINK)) return awaitXlinks();
+    bool merged = merge();
+    // A link that cannot be requested is given up at once, so that the next merge has an answer for each.
+    for (int attempt = 0; merged && m_pDataHandler->checkIfXlinkContained(); ++attempt) {
+        if (attempt == 2) return awaitXlinks();
+        getXlinkFromRemote();
+        if (m_pProcessDownloadData->IsInFlight(ID_XLINK)) return awaitXlinks();
+        merged = merge();
+    }
     if (merged) {
-        if (!m_pDataHandler->checkIfUTCTimingContained() && !m_pDataHandler->checkIfXlinkContained()) {
+        if (!m_pDataHandler->checkIfUTCTimingContained()) {
             DASH_LOG("not init sucess before , do init work");
             afterExternalResourceLoaded();
         } else {
@@ -232,6 +263,12 @@ int CDashDownLoadMgr::MainDataReload()
     const int code = merged ? kErrNone : kErrMpdParseFail;
     DASH_LOG("onMPDLoaded   [%d] EXIT", code);
     return code;
+}
+
+int CDashDownLoadMgr::awaitXlinks()
+{
+    DASH_LOG("the refresh waits for its xlinks");
+    return kErrNone;
 }
 
 // Downloading is off after a failure that a wrong clock may have caused, so the clock is checked first. Once the

@@ -78,8 +78,10 @@ public:
     // False when the manifest leaves its timing open.
     bool mpdPostProcess();
     // A refresh that fails changes nothing. The flags are only ever set. [processors]
-    bool reloadMPD(const std::string& mpdUrl, const Dashcommon::IArrayBuffer* buffer, bool* videoTainted,
-                   bool* audioTainted, bool* textTainted, bool* utcTimingChanged, bool* typeChanged);
+    // One that links to what has not been fetched yet is not merged either: it leaves those xlinks pending, for the
+    // caller to fetch and then to merge the same text again.
+    bool reloadMPD(const std::string& mpdUrl, const std::string& text, bool* videoTainted, bool* audioTainted,
+                   bool* textTainted, bool* utcTimingChanged, bool* typeChanged);
     void updateTotalDuration(int64_t durationMs);
     void updateBaseURLs(const std::vector<BaseURLType>& states);
 
@@ -321,8 +323,7 @@ private:
     bool getFlag(StreamType type, bool Track::*flag) const;
     bool askStream(StreamType type, bool (CDashStream::*question)() const) const;
     void takeIndex(StreamType type, std::vector<SubSegment>& subSegments);
-    bool parseManifest(MpdContainer& container, const std::string& mpdUrl,
-                       const Dashcommon::IArrayBuffer* buffer) const;
+    bool parseManifest(MpdContainer& container, const std::string& mpdUrl, const std::string& text) const;
 
     // The rest are called with m_lock held.
     CDashStream& stream(StreamType type) const { return *m_tracks[type].stream; }

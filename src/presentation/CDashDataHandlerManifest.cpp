@@ -37,17 +37,16 @@ std::string ResolveAgainstManifest(const std::string& mpdUrl, const std::string&
 }  // namespace
 
 // Runs without the lock, so that the host's queries need not wait for a long manifest.
-bool CDashDataHandler::parseManifest(MpdContainer& container, const std::string& mpdUrl,
-                                     const Dashcommon::IArrayBuffer* buffer) const
+bool CDashDataHandler::parseManifest(MpdContainer& container, const std::string& mpdUrl, const std::string& text) const
 {
     container.m_codecInfo = m_codecInfo;
-    return buffer && mpdparser::mpdparser_parse_mpdstr(container, mpdUrl, buffer->GetString());
+    return mpdparser::mpdparser_parse_mpdstr(container, mpdUrl, text);
 }
 
 bool CDashDataHandler::loadMPD(const std::string& mpdUrl, const Dashcommon::IArrayBuffer* buffer)
 {
     MpdContainer container;
-    const bool parsed = parseManifest(container, mpdUrl, buffer);
+    const bool parsed = buffer && parseManifest(container, mpdUrl, buffer->GetString());
 
     LockGuard guard(m_lock);
     startPresentation(std::move(container));
@@ -64,17 +63,24 @@ bool CDashDataHandler::mpdPostProcess()
     return accepted;
 }
 
-bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const Dashcommon::IArrayBuffer* buffer, bool* videoTainted,
+bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const std::string& text, bool* videoTainted,
                                  bool* audioTainted, bool* textTainted, bool* utcTimingChanged, bool* typeChanged)
 {
     DASH_LOG("reloadMPD START");
     MpdContainer newer;
-    if (!parseManifest(newer, mpdUrl, buffer)) {
+    if (!parseManifest(newer, mpdUrl, text)) {
         DASH_LOG("mpdparser_parse_mpdstr failed");
         return false;
     }
 
     LockGuard guard(m_lock);
+    // Post-processing would drop a Period still to be fetched, and the merge then every Period after it.
+    newer.resolveKnownXlinks(m_mpdContainer.m_xlinkAnswers);
+    if (!newer.m_externalXlinks.empty()) {
+        DASH_LOG("the refresh waits for %zu xlinks", newer.m_externalXlinks.size());
+        m_mpdContainer.m_externalXlinks = std::move(newer.m_externalXlinks);
+        return true;
+    }
     if (!announceMrsUrl(newer.m_mrsUrl)) return false;
     if (!newer.postProcess()) {
         DASH_LOG("postProcess failed");

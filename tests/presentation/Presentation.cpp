@@ -158,9 +158,8 @@ void PresentationTest::Seek(int64_t timeMs)
 
 bool PresentationTest::Refresh(const std::string& mpd)
 {
-    const auto buffer = BufferOf(mpd);
     bool flags[5] = {};
-    if (!m_handler.reloadMPD(kMpdUrl, &buffer, &flags[0], &flags[1], &flags[2], &flags[3], &flags[4])) return false;
+    if (!m_handler.reloadMPD(kMpdUrl, mpd, &flags[0], &flags[1], &flags[2], &flags[3], &flags[4])) return false;
     for (StreamType type : kAudioVideoText) {
         bool advanced = true;
         if (m_handler.Contains(type)) m_handler.onMediaFragmentDownloadDone(type, advanced, true);

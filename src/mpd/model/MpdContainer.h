@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "mpd/model/MpdServiceDescription.h"
 
 struct _PreselectionInfos;
+
+// What each xlink answered, by its href: the fetched document, or nothing when the fetch failed.
+using XlinkAnswers = std::map<std::string, std::optional<std::string>>;
 
 class MpdContainer {
 public:
@@ -44,9 +49,13 @@ public:
     // Spreads the outcome of a failover to every Representation.
     void updateBaseURLs(const std::vector<BaseURLType>& states);
 
-    // Both consume the first pending xlink: one splices its fetched document in, the other gives it up.
+    // Both consume the first pending xlink: one splices its fetched document in, the other gives it up. Either
+    // answer is kept in m_xlinkAnswers.
     void loadXlink(const std::string& document);
     void forceEraseTheFailLink();
+    // Consumes the pending xlinks in their order with the answers known for them, up to the first one that has none.
+    // A live manifest repeats its links at every refresh, and each is to be fetched only once.
+    void resolveKnownXlinks(const XlinkAnswers& known);
 
     uint32_t getMaxBandwidth(StreamType type) const;
     uint32_t getMaxVideoHeight() const { return m_maxVideoHeight; }
@@ -93,6 +102,7 @@ public:
     std::vector<std::shared_ptr<Period>> m_periods;
     std::vector<UTCTiming> m_utcTimings;
     std::vector<ExternalXlink> m_externalXlinks;  // still to be fetched, first one first
+    XlinkAnswers m_xlinkAnswers;                  // of the links consumed; a merge keeps those the refresh still has
     std::vector<MpdMetricsType> m_metrics;
     std::string m_mrsUrl;
     ServiceDescription m_serviceDescription;
@@ -104,7 +114,7 @@ public:
     XlinkParseFunction<AdaptationSet> m_parseAdaptationSetXlink = nullptr;
 
 private:
-    void dropEmptyPeriodAfter(size_t index);
+    int64_t dropEmptyPeriodAfter(size_t index);
     void dropEarlyAccessPeriods(size_t first);
     bool deriveDuration(Period& period, const Period* next) const;
     void postProcessPeriod(Period& period, const std::string& previousPeriodId);

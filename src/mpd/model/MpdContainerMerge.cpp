@@ -11,6 +11,7 @@ bool MpdContainer::updateWithNewMpd(MpdContainer& newer, bool* videoTainted, boo
 {
     if (newer.m_periods.empty()) return true;
     takePresentationAttributes(newer, utcTimingChanged, typeChanged);
+    m_xlinkAnswers = std::move(newer.m_xlinkAnswers);
 
     size_t current = retirePeriodsBefore(*newer.m_periods.front());
     auto offered = newer.m_periods.begin();

@@ -42,7 +42,7 @@ bool MpdContainer::postProcess()
     for (size_t i = 0; i < m_periods.size(); ++i) {
         Period& period = *m_periods[i];
         if (period.m_start == kAbsentTime) period.m_start = previousEndMs;
-        dropEmptyPeriodAfter(i);
+        const int64_t droppedStartMs = dropEmptyPeriodAfter(i);
 
         if (period.m_start == kAbsentTime) {
             if (!m_type) {
@@ -56,6 +56,8 @@ bool MpdContainer::postProcess()
             DASH_LOG("WARN first period of a live mpd has no start, use 0");
             period.m_start = 0;
         }
+        // What a dropped Period would have played is missing, not part of this one.
+        if (droppedStartMs != kAbsentTime) period.endAtLatest(droppedStartMs);
         if (!deriveDuration(period, i + 1 < m_periods.size() ? m_periods[i + 1].get() : nullptr)) return false;
 
         postProcessPeriod(period, previousPeriodId);
@@ -66,10 +68,14 @@ bool MpdContainer::postProcess()
     return true;
 }
 
-void MpdContainer::dropEmptyPeriodAfter(size_t index)
+// Answers the start of the dropped Period, kAbsentTime when there is none.
+int64_t MpdContainer::dropEmptyPeriodAfter(size_t index)
 {
     const auto next = m_periods.begin() + static_cast<std::ptrdiff_t>(index) + 1;
-    if (next != m_periods.end() && (*next)->m_adaptationSets.empty()) m_periods.erase(next);
+    if (next == m_periods.end() || !(*next)->m_adaptationSets.empty()) return kAbsentTime;
+    const int64_t startMs = (*next)->m_start;
+    m_periods.erase(next);
+    return startMs;
 }
 
 // A live Period without a start is only announced; a later refresh brings it again once it has one.

@@ -9,15 +9,29 @@ namespace {
 template <typename Element>
 using Elements = std::vector<std::shared_ptr<Element>>;
 
+template <typename Element>
+auto findReference(Elements<Element>& list, const std::string& url)
+{
+    return std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry->m_href == url; });
+}
+
 // Puts `parsed` in the place of the first element that refers to `url`; false when none does.
 template <typename Element>
 bool splice(Elements<Element>& list, const std::string& url, const Elements<Element>& parsed)
 {
-    const auto reference =
-        std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry->m_href == url; });
+    const auto reference = findReference(list, url);
     if (reference == list.end()) return false;
     list.insert(list.erase(reference), parsed.begin(), parsed.end());
     return true;
+}
+
+// A remote Period need not repeat where it stands: the first one takes what it leaves out from the reference.
+void inheritPlace(Elements<Period>& list, const std::string& url, Period& first)
+{
+    const auto reference = findReference(list, url);
+    if (reference == list.end()) return;
+    if (first.m_start == kAbsentTime) first.m_start = (*reference)->m_start;
+    if (first.m_id.empty()) first.m_id = (*reference)->m_id;
 }
 
 }  // namespace
@@ -29,9 +43,11 @@ void MpdContainer::loadXlink(const std::string& document)
         return;
     }
     const ExternalXlink& xlink = m_externalXlinks.front();
+    m_xlinkAnswers[xlink.getURL()] = document;
     if (xlink.getLevel() == PERIOD_LEVEL) {
         Elements<Period> periods;
         if (m_parsePeriodXlink && m_parsePeriodXlink(document, xlink, periods, m_codecInfo)) {
+            if (!periods.empty()) inheritPlace(m_periods, xlink.getURL(), *periods.front());
             splice(m_periods, xlink.getURL(), periods);
         }
     } else if (xlink.getLevel() == ADAPTATIONSET_LEVEL) {
@@ -47,5 +63,20 @@ void MpdContainer::loadXlink(const std::string& document)
 
 void MpdContainer::forceEraseTheFailLink()
 {
-    if (!m_externalXlinks.empty()) m_externalXlinks.erase(m_externalXlinks.begin());
+    if (m_externalXlinks.empty()) return;
+    m_xlinkAnswers[m_externalXlinks.front().getURL()] = std::nullopt;
+    m_externalXlinks.erase(m_externalXlinks.begin());
+}
+
+void MpdContainer::resolveKnownXlinks(const XlinkAnswers& known)
+{
+    while (!m_externalXlinks.empty()) {
+        const auto answer = known.find(m_externalXlinks.front().getURL());
+        if (answer == known.end()) return;
+        if (answer->second) {
+            loadXlink(*answer->second);
+        } else {
+            forceEraseTheFailLink();
+        }
+    }
 }

@@ -128,9 +128,17 @@ void LiveOrigin::Answer(const Request& request, Response& response)
         response.SetBody(m_presentation.Manifest(m_availabilityStartSec, nowMs));
     } else if (name == kTimePath) {
         response.SetBody(DateTime(*response.date));
+    } else if (std::filesystem::path(request.path).parent_path().filename() == kXlinkFolder) {
+        AnswerLink(name.substr(1), response);
     } else {
         AnswerTrack(request.path, nowMs, response);
     }
+}
+
+void LiveOrigin::AnswerLink(const std::string& periodId, Response& response)
+{
+    for (const LivePeriod& period : m_presentation.periods)
+        if (period.remote && period.id == periodId) response.SetBody(m_presentation.RemotePeriod(period));
 }
 
 void LiveOrigin::AnswerTrack(const std::string& path, int64_t nowMs, Response& response)

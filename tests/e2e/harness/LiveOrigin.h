@@ -58,6 +58,7 @@ public:
 
 private:
     void Answer(const testsupport::Request& request, testsupport::Response& response);
+    void AnswerLink(const std::string& periodId, testsupport::Response& response);
     void AnswerTrack(const std::string& path, int64_t nowMs, testsupport::Response& response);
     void AnswerSegment(const LiveTrack& track, int64_t startMs, int64_t nowMs, testsupport::Response& response);
     void Refuse(const std::string& path, const char* reason, int64_t nowMs);

@@ -71,6 +71,15 @@ struct ManifestWriter {
         if (nowMs < period.listedFromMs || period.endMs <= live.WindowStartMs(nowMs)) return {};
         std::string attributes = DurationAttribute("start", period.startMs);
         if (!period.id.empty()) attributes += Attribute("id", period.id);
+        if (period.remote) {
+            return Element("Period", attributes + Attribute("xlink:href", kXlinkFolder + "/" + period.id) +
+                                         Attribute("xlink:actuate", "onLoad"));
+        }
+        return Content(period, attributes);
+    }
+
+    std::string Content(const LivePeriod& period, std::string attributes) const
+    {
         if (period.endMs != kNever && nowMs >= period.endListedFromMs)
             attributes += DurationAttribute("duration", period.endMs - period.startMs);
         std::string children = period.children;
@@ -100,6 +109,11 @@ std::string LivePresentation::Manifest(int64_t availabilityStartSec, int64_t now
     head += DurationAttribute("minimumUpdatePeriod", updatePeriodMs);
     if (delayMs) head += DurationAttribute("suggestedPresentationDelay", *delayMs);
     return MpdElement("dynamic", head, body);
+}
+
+std::string LivePresentation::RemotePeriod(const LivePeriod& period) const
+{
+    return ManifestWriter{*this, period.endMs}.Content(period, Attribute("id", period.id));
 }
 
 std::string LivePresentation::SegmentPath(const Synthetic& track, int64_t startMs) const

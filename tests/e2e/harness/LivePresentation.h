@@ -41,12 +41,15 @@ struct LivePeriod {
     int64_t listedFromMs = kAlways;
     int64_t endListedFromMs = kAlways;
     std::string children = {};
+    // The manifest only links to it, at kXlinkFolder and its id, where the whole Period is.
+    bool remote = false;
 };
 
 enum class LiveAddressing { Number, Timeline, NumberedTimeline };
 enum class Timing { None, HttpHead, HttpXsDate, HttpIso, Direct };
 
 inline const std::string kTimePath = "/time";
+inline const std::string kXlinkFolder = "xlink";
 
 struct LivePresentation {
     std::vector<LivePeriod> periods;
@@ -63,6 +66,8 @@ struct LivePresentation {
     // What ends before this has expired. The window stops sliding when the presentation turns static.
     int64_t WindowStartMs(int64_t nowMs) const;
     std::string Manifest(int64_t availabilityStartSec, int64_t nowMs) const;
+    // What the link of a remote Period answers: the Period with all of its segments, and without its start.
+    std::string RemotePeriod(const LivePeriod& period) const;
 
     std::string SegmentPath(const Synthetic& track, int64_t startMs) const;
     // The reverse, from the number in a segment's file name.

@@ -42,4 +42,42 @@ TEST(Xlink, AFailureConsumesTheReferenceAndKeepsTheTree)
     EXPECT_THAT(Ids(mpd.m_periods), ElementsAre("link1", "link2"));
 }
 
+// A refresh repeats its links, and takes what they answered from the presentation that it is merged into.
+TEST(Xlink, ARefreshTakesTheAnswersItsLinksGaveBefore)
+{
+    const std::string refreshed = PeriodXml("id='before'") + PeriodXml("id='ad' start='PT10S'" + kRemote, "") +
+                                  PeriodXml("id='after' start='PT20S'");
+    const struct {
+        const char* name;
+        std::optional<std::string> answer;
+        std::vector<std::string> ids;
+        const char* times;
+    } cases[] = {
+        {"a Period in its place",
+         PeriodXml("duration='PT4S'"),
+         {"before", "ad", "after"},
+         "0+10000 10000+4000 20000+-1"},
+        {"a failure", std::nullopt, {"before", "after"}, "0+10000 20000+-1"},
+        {"a Period without sets", "<Period duration='PT4S'/>", {"before", "after"}, "0+10000 20000+-1"},
+    };
+    for (const auto& c : cases) {
+        MpdContainer mpd = Load(kLive, PeriodXml("id='before'"));
+        mpd.m_xlinkAnswers = {{"remote.xml", c.answer}, {"gone.xml", std::nullopt}};
+        MpdContainer newer = Parse(kLive, refreshed);
+        newer.resolveKnownXlinks(mpd.m_xlinkAnswers);
+        EXPECT_TRUE(newer.m_externalXlinks.empty()) << c.name;
+        ASSERT_TRUE(newer.postProcess());
+        bool flags[5] = {};
+        mpd.updateWithNewMpd(newer, &flags[0], &flags[1], &flags[2], &flags[3], &flags[4]);
+        newer.cleanup();
+        EXPECT_EQ(Ids(mpd.m_periods), c.ids) << c.name;
+        EXPECT_EQ(PeriodTimes(mpd), c.times) << c.name;
+        EXPECT_THAT(mpd.m_xlinkAnswers, ElementsAre(testing::Key("remote.xml"))) << c.name;
+    }
+
+    MpdContainer newer = Parse(kLive, refreshed);
+    newer.resolveKnownXlinks({{"other.xml", std::nullopt}});
+    EXPECT_EQ(newer.m_externalXlinks.size(), 1u) << "a link without an answer waits";
+}
+
 }  // namespace
