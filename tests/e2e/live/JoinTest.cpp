@@ -87,6 +87,62 @@ TEST_F(Live, TheDefaultDelayIsKeptInsideAShorterWindow)
     EXPECT_TRUE(PlaysOut());
 }
 
+using Attributes = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+struct PlacingRow {
+    const char* name;
+    LiveAddressing addressing;
+    Attributes attributes;  // of every manifest
+    int openResult = DASH_OK;
+    std::string children = {};
+};
+
+using Placing = LiveTable<PlacingRow>;
+
+// Without a start in time the live edge cannot be found, and a delay beyond what is on offer finds nothing to play.
+TEST_P(Placing, EndsInMediaOrInAnError)
+{
+    const PlacingRow& row = GetParam();
+    OnRequest(kManifestPath, [&](const Request&, Response& response) {
+        for (const auto& [name, value] : row.attributes)
+            response.SetBody(WithMpdAttribute(*response.body, name, value));
+    });
+    LivePresentation channel = Channel(row.addressing);
+    channel.delayMs.reset();
+    channel.children = row.children;
+    ASSERT_EQ(Open(channel), row.openResult);
+    if (row.openResult != DASH_OK) return;
+
+    // As deep as the window, or the timeline where there is no window, lets it.
+    EXPECT_THAT(StartMs(), IsBetween(kEdgeMs - channel.windowMs, kEdgeMs - channel.windowMs / 2));
+    ASSERT_TRUE(PlaysTo(StartMs() + 2000));
+    EXPECT_THAT(live.Refusals(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, Placing,
+    testing::Values(PlacingRow{"NoAvailabilityStart",
+                               LiveAddressing::Number,
+                               {{"availabilityStartTime", {}}},
+                               DASH_ERROR_MPD_PARSE},
+                    PlacingRow{"UnreadableAvailabilityStart",
+                               LiveAddressing::Number,
+                               {{"availabilityStartTime", "soon"}},
+                               DASH_ERROR_MPD_PARSE},
+                    PlacingRow{"ThousandYearDelay", LiveAddressing::Number, {{"suggestedPresentationDelay", "P1000Y"}}},
+                    PlacingRow{"ThousandYearDelayWithoutWindow",
+                               LiveAddressing::Timeline,
+                               {{"suggestedPresentationDelay", "P1000Y"}, {"timeShiftBufferDepth", {}}}},
+                    PlacingRow{"DelayBeyondTheTimeline",
+                               LiveAddressing::Timeline,
+                               {{"suggestedPresentationDelay", "PT100S"}, {"timeShiftBufferDepth", {}}}},
+                    PlacingRow{"ThousandYearLatency",
+                               LiveAddressing::Number,
+                               {},
+                               DASH_OK,
+                               R"(<ServiceDescription id="0"><Latency max="1100000000"/></ServiceDescription>)"}),
+    RowName());
+
 TEST_F(Live, QueriesDescribeThePresentationAndItsWindow)
 {
     LivePresentation channel = Channel();

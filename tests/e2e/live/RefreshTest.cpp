@@ -17,14 +17,23 @@ constexpr char kDashEventScheme[] = "urn:mpeg:dash:event:2012";
 TEST_F(Live, AChannelWithoutAnUpdatePeriodPlaysOnPastItsFirstTimeline)
 {
     OnRequest(kManifestPath, [](const Request&, Response& response) {
-        std::string manifest = *response.body;
-        const size_t at = manifest.find(" minimumUpdatePeriod=");
-        manifest.erase(at, manifest.find('"', manifest.find('"', at) + 1) + 1 - at);
-        response.SetBody(manifest);
+        response.SetBody(WithMpdAttribute(*response.body, "minimumUpdatePeriod", std::nullopt));
     });
     ASSERT_EQ(Open(Channel(LiveAddressing::Timeline)), DASH_OK);
     ASSERT_TRUE(PlaysTo(kEdgeMs + 1000));
     EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::startMs, StartMs())));
+}
+
+// A refresh cannot move the presentation in time, so the open's start holds.
+TEST_F(Live, ARefreshWithoutAnAvailabilityStartIsPlayedByTheOpensOne)
+{
+    OnRequest(kManifestPath, [](const Request& request, Response& response) {
+        if (request.attempt > 1)
+            response.SetBody(WithMpdAttribute(*response.body, "availabilityStartTime", std::nullopt));
+    });
+    ASSERT_EQ(Open(Channel(LiveAddressing::Timeline)), DASH_OK);
+    EXPECT_TRUE(PlaysOut());
+    EXPECT_THAT(host->Events(DASH_EVENT_MPD_RELOAD_FAILED), IsEmpty());
 }
 
 struct ChannelRow {
