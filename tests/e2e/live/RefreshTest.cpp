@@ -36,6 +36,42 @@ TEST_F(Live, ARefreshWithoutAnAvailabilityStartIsPlayedByTheOpensOne)
     EXPECT_THAT(host->Events(DASH_EVENT_MPD_RELOAD_FAILED), IsEmpty());
 }
 
+struct UpdatePeriodRow {
+    const char* name;
+    const char* updatePeriod;
+};
+
+using EagerUpdatePeriod = LiveTable<UpdatePeriodRow>;
+
+// The origin is shared by a whole audience, so however often the manifest asks to be fetched, it is fetched no more
+// than twice a second, and never twice at once.
+TEST_P(EagerUpdatePeriod, IsFetchedNoMoreThanTwiceASecond)
+{
+    std::mutex lock;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    OnRequest(kManifestPath, [&](const Request&, Response& response) {
+        response.SetBody(WithMpdAttribute(*response.body, "minimumUpdatePeriod", GetParam().updatePeriod));
+        const std::lock_guard<std::mutex> guard(lock);
+        arrivals.push_back(std::chrono::steady_clock::now());
+    });
+    ASSERT_EQ(Open(Channel(LiveAddressing::Timeline)), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs + 3000));
+
+    const std::lock_guard<std::mutex> guard(lock);
+    ASSERT_GE(arrivals.size(), 4u);
+    const auto spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(arrivals.back() - arrivals[1]).count();
+    // A little early at the origin, as the time a request takes on its way varies.
+    constexpr int64_t kFloorMs = 500, kJitterMs = 100;
+    EXPECT_LE(static_cast<int64_t>(arrivals.size()) - 2, spanMs / (kFloorMs - kJitterMs));
+    auto shortestGap = std::chrono::steady_clock::duration::max();
+    for (size_t i = 1; i + 1 < arrivals.size(); ++i) shortestGap = std::min(shortestGap, arrivals[i + 1] - arrivals[i]);
+    EXPECT_GE(shortestGap, std::chrono::milliseconds(kFloorMs - kJitterMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, EagerUpdatePeriod,
+                         testing::Values(UpdatePeriodRow{"Zero", "PT0S"}, UpdatePeriodRow{"Tenth", "PT0.1S"}),
+                         RowName());
+
 struct ChannelRow {
     const char* name;
     LiveAddressing addressing;
