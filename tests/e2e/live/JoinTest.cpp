@@ -221,6 +221,32 @@ TEST_F(Live, AnOpenWithoutAStartJoinsBehindTheEdgeWhateverTheOpenBeforeIt)
     EXPECT_THAT(StartMs() + *channel.delayMs, IsBetween(kEdgeMs, live.NowMs() + kToleranceMs));
 }
 
+using Rejoin = LiveTable<AddressingRow>;
+
+// Back at the edge by the presentation's delay, as the open joined, where the segments are already there.
+TEST_P(Rejoin, ComesAsSoonAsTheJoinOfAnOpen)
+{
+    ASSERT_EQ(Open(Channel(GetParam().addressing)), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs));
+    ASSERT_EQ(host->Seek(kEdgeMs - 10'000), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs - 9000));
+
+    const auto seekedAt = std::chrono::steady_clock::now();
+    ASSERT_EQ(host->Seek(-1), DASH_OK);
+    const size_t keptBytes = host->Bytes(kVideo).size();
+    ASSERT_TRUE(host->PullUntil([&] { return host->Bytes(kVideo).size() > keptBytes; }));
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - seekedAt);
+    EXPECT_LT(tookMs, testsupport::Scaled(std::chrono::milliseconds(500)));
+    EXPECT_THAT(StartMs() + 3000 - kEdgeMs, IsBetween(0, live.NowMs() - kEdgeMs + kToleranceMs));
+    EXPECT_TRUE(PlaysOut());
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, Rejoin,
+                         testing::Values(AddressingRow{"Number", LiveAddressing::Number},
+                                         AddressingRow{"Timeline", LiveAddressing::Timeline}),
+                         RowName());
+
 TEST_F(Live, ASeekToWhatHasExpiredFailsUntilTheHostSeeksAgain)
 {
     host->Set("MaxDownloadRetryCount", 1);
