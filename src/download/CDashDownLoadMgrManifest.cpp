@@ -167,8 +167,10 @@ void CDashDownLoadMgr::checkClockDrift()
 
 void CDashDownLoadMgr::armHeartbeat()
 {
-    const int64_t intervalMs = m_pDataHandler->getMpdUpdatePeriod();
+    int64_t intervalMs = m_pDataHandler->getMpdUpdatePeriod();
     DASH_LOG("setInterval is %" PRId64, intervalMs);
+    // Beats that the floor would hold back would only wake the engine for nothing.
+    if (intervalMs != DashSimpleHeartBeatTimer::kDisabled) intervalMs = std::max(intervalMs, kRefreshFloorMs);
     if (!m_pDataHandler->ifDashSpecificEventContained()) m_mpdHeartBeatTimer.setHeartBeatInterval(intervalMs);
 }
 
