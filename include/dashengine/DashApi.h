@@ -203,7 +203,8 @@ DASH_API int DashStreamInit(int id);
 
 /* Loads the manifest, which may take 30 s, and starts playing as DashStreamSeek does. `url` may carry options after
  * "|" and a "#t=" or "#period=" anchor. A live start of -1, or outside the live window, joins near the live edge.
- * DASH_ERROR_MPD_PARSE also when the manifest leaves nothing to play (only MPEG-2 TS, or every set filtered out). */
+ * DASH_ERROR_MPD_PARSE also when the manifest leaves nothing to play (only MPEG-2 TS, or every set filtered out), or
+ * is dynamic without a usable availabilityStartTime. */
 DASH_API int DashStreamOpen(int id, const char* url, int64_t startMs, float speed, int trackType, int trackIndex,
                             int repIndex, uint32_t unused);
 
@@ -218,7 +219,8 @@ DASH_API int DashStreamGetData(int id, char* buffer, unsigned int size, unsigned
 
 /* Drops what is buffered and goes on from the segment that holds the position. `trackIndex` counts the AdaptationSets
  * of `trackType` and `repIndex` their Representations by bandwidth; -1 leaves either choice as it is. A speed lies in
- * -16 to 16 and is not 0; any but 1 pins the lowest bitrates. */
+ * -16 to 16 and is not 0; any but 1 pins the lowest bitrates. On a live presentation -1 rejoins as the open joins,
+ * behind the live edge by the presentation delay. */
 DASH_API int DashStreamSeek(int id, int64_t positionMs, float speed, int trackType, int trackIndex, int repIndex);
 
 /* DashStreamSeek without a track choice. The position is in seconds. */

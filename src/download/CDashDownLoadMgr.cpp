@@ -36,6 +36,7 @@ bool CDashDownLoadMgr::Open(const std::string& url, const std::string& extParam)
     m_requestKey = m_pCurl->GetRequestKey();
     m_mpdUrl = url;
     m_mpdHeartBeatTimer.stop();
+    m_refreshAsked = false;
     m_pReportingHandler->setMpdUrl(url);
     m_pCurl->SetOpenedUrl(url);
 

@@ -224,7 +224,10 @@ private:
     void onXlinkLoaded();
     void afterXlink();
     void onOpenResourceFailed(DownloadId id);
+    // Asks for a manifest refresh now; every refresh passes beginAskedRefresh.
     void reDownloadManifest();
+    void beginAskedRefresh();
+    int64_t msUntilRefreshAllowed() const;
 
     // Reports
     void report(const std::string& errorCode, const std::string& url, const std::string& ipAddress,
@@ -282,7 +285,9 @@ private:
     std::string m_mpdText;  // the manifest applied last
     Dashcommon::DashSimpleHeartBeatTimer m_mpdHeartBeatTimer;
     Dashcommon::DashSimpleHeartBeatTimer m_overdueRefreshTimer;
-    int64_t m_oldServerTime = 0;  // seconds, noted before the clock is fetched again
+    bool m_refreshAsked = false;                 // and not begun yet, because the last began too short a time ago
+    int64_t m_lastRefreshBeganMs = kAbsentTime;  // by the wall clock
+    int64_t m_oldServerTime = 0;                 // seconds, noted before the clock is fetched again
     bool m_dvbLiveReloadDone = false;
 };
 

@@ -1,4 +1,5 @@
 // Finishing an open (manifest, server clock, xlinks) and keeping a live manifest current.
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -17,6 +18,10 @@ constexpr int64_t kMaxClockDriftSec = 5;
 
 // Without a heartbeat, refreshes are asked for by messages in segments, and those cannot come while we wait for one.
 constexpr int64_t kOverdueRefreshMs = 10000;
+
+// A whole audience shares the origin: however often a manifest, a message or a failure asks, refreshes begin no
+// closer together than this.
+constexpr int64_t kRefreshFloorMs = 500;
 
 // The server's time in an xs:date or ISO answer, or a direct value.
 std::optional<int64_t> ServerSecondsIn(const std::string& dateTime)
@@ -173,8 +178,10 @@ void CDashDownLoadMgr::checkClockDrift()
 
 void CDashDownLoadMgr::armHeartbeat()
 {
-    const int64_t intervalMs = m_pDataHandler->getMpdUpdatePeriod();
+    int64_t intervalMs = m_pDataHandler->getMpdUpdatePeriod();
     DASH_LOG("setInterval is %" PRId64, intervalMs);
+    // Beats that the floor would hold back would only wake the engine for nothing.
+    if (intervalMs != DashSimpleHeartBeatTimer::kDisabled) intervalMs = std::max(intervalMs, kRefreshFloorMs);
     if (!m_pDataHandler->ifDashSpecificEventContained()) m_mpdHeartBeatTimer.setHeartBeatInterval(intervalMs);
 }
 
@@ -187,13 +194,38 @@ void CDashDownLoadMgr::checkHeartbeatAndUpdateMPD()
     m_overdueRefreshTimer.setHeartBeatInterval(overdue ? kOverdueRefreshMs : DashSimpleHeartBeatTimer::kDisabled);
     if (m_mpdHeartBeatTimer.checkIfHeartBeatOccurred() || m_overdueRefreshTimer.checkIfHeartBeatOccurred())
         reDownloadManifest();
+    else
+        beginAskedRefresh();
 }
 
 void CDashDownLoadMgr::reDownloadManifest()
 {
-    if (m_pProcessDownloadData->IsInFlight(ID_MPD_RELOAD)) return;
+    m_refreshAsked = true;
+    beginAskedRefresh();
+}
+
+// Every refresh begins here. The one in flight answers whoever asks meanwhile; one asked for too soon after the last
+// waits for the floor.
+void CDashDownLoadMgr::beginAskedRefresh()
+{
+    if (!m_refreshAsked) return;
+    if (m_pProcessDownloadData->IsInFlight(ID_MPD_RELOAD)) {
+        m_refreshAsked = false;
+        return;
+    }
+    if (msUntilRefreshAllowed() > 0) return;
+    m_refreshAsked = false;
+    m_lastRefreshBeganMs = has_getTime();
     DASH_LOG("Downloading live metadata");
     beginRequest(ID_MPD_RELOAD, m_mpdUrl);
+}
+
+// A clock set back counts as the floor passed, which it would otherwise hold refreshes back for as long.
+int64_t CDashDownLoadMgr::msUntilRefreshAllowed() const
+{
+    if (m_lastRefreshBeganMs == kAbsentTime) return 0;
+    const int64_t sinceMs = has_getTime() - m_lastRefreshBeganMs;
+    return sinceMs < 0 ? 0 : std::max<int64_t>(kRefreshFloorMs - sinceMs, 0);
 }
 
 int CDashDownLoadMgr::onRefreshedManifest()

@@ -43,13 +43,19 @@ void CDashDownLoadMgr::AddToPassMarks(PassMark& shape, PassMark& levels) const
     m_pProcessDownloadData->AddToPassMarks(shape, levels);
 }
 
+// While a refresh is in flight no other may begin, and its completion wakes the engine.
 int64_t CDashDownLoadMgr::MsUntilRefresh() const
 {
-    if (!m_pDataProcessMgr->IsPlaying() || !m_pDataHandler->isLive()) return DashSimpleHeartBeatTimer::kDisabled;
-    const int64_t regular = m_mpdHeartBeatTimer.msUntilHeartBeat();
-    const int64_t overdue = m_overdueRefreshTimer.msUntilHeartBeat();
-    if (regular == DashSimpleHeartBeatTimer::kDisabled) return overdue;
-    return overdue == DashSimpleHeartBeatTimer::kDisabled ? regular : std::min(regular, overdue);
+    constexpr int64_t kNone = DashSimpleHeartBeatTimer::kDisabled;
+    if (!m_pDataProcessMgr->IsPlaying() || !m_pDataHandler->isLive() ||
+        m_pProcessDownloadData->IsInFlight(ID_MPD_RELOAD))
+        return kNone;
+    int64_t dueMs = m_refreshAsked ? 0 : kNone;
+    for (const DashSimpleHeartBeatTimer* timer : {&m_mpdHeartBeatTimer, &m_overdueRefreshTimer}) {
+        const int64_t timerMs = timer->msUntilHeartBeat();
+        if (timerMs != kNone) dueMs = dueMs == kNone ? timerMs : std::min(dueMs, timerMs);
+    }
+    return dueMs == kNone ? kNone : std::max(dueMs, msUntilRefreshAllowed());
 }
 
 bool CDashDownLoadMgr::isMidSegment(StreamType type) const

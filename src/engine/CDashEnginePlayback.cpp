@@ -65,6 +65,9 @@ int64_t CDashEngine::seekTarget(int64_t timeMs)
         return durationMs > appStartMs ? SaturatingAdd(timeMs, appStartMs) : timeMs;
     }
 
+    // The segment at the edge itself is not published yet: a seek that names no position rejoins behind the edge by
+    // the delay, as the open's join does, rather than wait for that segment and the refresh that lists it.
+    if (timeMs == kAbsentTime) m_dataHandler.setReopenFlag();
     int64_t timeLineStartMs = 0;
     m_dataHandler.GetTimeLineStartTime(&timeLineStartMs);
     int64_t startMs = 0;

@@ -34,6 +34,14 @@ std::string ResolveAgainstManifest(const std::string& mpdUrl, const std::string&
     return url;
 }
 
+// Without a start in time a live presentation has no edge to join, and would wait for one for ever.
+bool CanBePlaced(const MpdContainer& mpd)
+{
+    if (!mpd.m_type || mpd.m_availabilityStartTime != kAbsentTime) return true;
+    DASH_LOG("a dynamic MPD without a usable availabilityStartTime");
+    return false;
+}
+
 }  // namespace
 
 // Runs without the lock, so that the host's queries need not wait for a long manifest.
@@ -46,7 +54,7 @@ bool CDashDataHandler::parseManifest(MpdContainer& container, const std::string&
 bool CDashDataHandler::loadMPD(const std::string& mpdUrl, const Dashcommon::IArrayBuffer* buffer)
 {
     MpdContainer container;
-    const bool parsed = buffer && parseManifest(container, mpdUrl, buffer->GetString());
+    const bool parsed = buffer && parseManifest(container, mpdUrl, buffer->GetString()) && CanBePlaced(container);
 
     LockGuard guard(m_lock);
     startPresentation(std::move(container));

@@ -151,10 +151,15 @@ std::string has_dateTimeToString(int64_t timeMs)
 
 int64_t has_parseIsoDatetimeString(std::string_view text)
 {
+    return ParseIsoDatetime(text).value_or(0);
+}
+
+std::optional<int64_t> ParseIsoDatetime(std::string_view text)
+{
     const std::string yyyymmdd = TakeDigits(text, '-');
     while (!text.empty() && !IsDigit(text.front())) text.remove_prefix(1);
     const std::string hhmmss = TakeDigits(text, ':');
-    if (yyyymmdd.size() != 8 || hhmmss.size() != 6) return 0;
+    if (yyyymmdd.size() != 8 || hhmmss.size() != 6) return std::nullopt;
     if (StartsWith(text, ".")) TakeDigits(text, '.');
 
     has_date_t date{};
@@ -164,7 +169,7 @@ int64_t has_parseIsoDatetimeString(std::string_view text)
     date.hours = Field(hhmmss, 0, 2);
     date.minutes = Field(hhmmss, 2, 2);
     date.seconds = Field(hhmmss, 4, 2);
-    if (date.month < 1 || date.month > kMonthsPerYear) return 0;
+    if (date.month < 1 || date.month > kMonthsPerYear) return std::nullopt;
     return has_getTime(date) - ZoneOffsetMs(text);
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,7 +49,9 @@ std::string has_dateTimeToString(int64_t timeMs);
 
 // The parsers answer milliseconds, saturate, and give 0 for a text that they cannot read.
 
-// xs:dateTime, in whole seconds: a fraction is skipped.
+// xs:dateTime, in whole seconds: a fraction is skipped. Nothing for a text that is not one.
+std::optional<int64_t> ParseIsoDatetime(std::string_view text);
+// The same, with 0 for a text that is not one.
 int64_t has_parseIsoDatetimeString(std::string_view text);
 
 // xs:duration, with years of 365 days and months of 30, or a plain number of seconds.

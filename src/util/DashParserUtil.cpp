@@ -89,9 +89,11 @@ bool xmlparser_get_prop_double(xmlNode* node, const char* name, double* out, dou
     return ReadConverted(node, name, out, defaultValue, convNotEmptyDigitStringToDouble);
 }
 
+// A text that is no date-time names no time, rather than the start of 1970, which some presentations do name.
 bool xmlparser_get_prop_dateTime(xmlNode* node, const char* name, int64_t* outMs, int64_t defaultMs)
 {
-    return ReadConverted(node, name, outMs, defaultMs, has_parseIsoDatetimeString);
+    return ReadConverted(node, name, outMs, defaultMs,
+                         [defaultMs](const std::string& text) { return ParseIsoDatetime(text).value_or(defaultMs); });
 }
 
 bool xmlparser_get_prop_duration(xmlNode* node, const char* name, int64_t* outMs, int64_t defaultMs)

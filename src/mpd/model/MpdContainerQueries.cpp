@@ -4,6 +4,7 @@
 #include "dashengine/DashApi.h"
 #include "mpd/model/MpdArithmetic.h"
 #include "mpd/model/MpdContainer.h"
+#include "util/DashCalcUtil.h"
 #include "util/DashLog.h"
 #include "util/HostMemory.h"
 
@@ -12,8 +13,8 @@ using mpdmodel::addTimes;
 namespace {
 
 constexpr int64_t kEndTimeGraceMs = 4999;
-constexpr int32_t kDefaultPresentationDelayMs = 45000;
-constexpr int32_t kMaxSuggestedPresentationDelayMs = 120000;
+constexpr int64_t kDefaultPresentationDelayMs = 45000;
+constexpr int64_t kMaxSuggestedPresentationDelayMs = 120000;
 
 template <typename T>
 void appendTo(std::vector<T>& out, const std::vector<T>& items)
@@ -98,15 +99,18 @@ bool MpdContainer::checkIfEndTimeHasCome(int64_t nowMs) const
     return m_availabilityEndTime != kAbsentTime && nowMs > addTimes(m_availabilityEndTime, kEndTimeGraceMs);
 }
 
+// In 64 bits throughout: a delay of centuries must stay one, so that the join can keep it inside the window. Joining
+// ahead of the live edge would wait for ever.
 int64_t MpdContainer::getPDMs(int64_t latencyMs) const
 {
-    auto delayMs = static_cast<int32_t>(m_suggestedPresentationDelay);
+    int64_t delayMs = m_suggestedPresentationDelay;
     if (delayMs == kAbsentTime || delayMs > kMaxSuggestedPresentationDelayMs) delayMs = kDefaultPresentationDelayMs;
     if (latencyMs != kAbsentTime) {
         DASH_LOG("use 2 times of the MAX target latency [%" PRId64 "]ms", latencyMs);
-        delayMs = static_cast<int32_t>(2 * static_cast<uint32_t>(latencyMs));
+        delayMs = Dashcommon::SaturatingMul(latencyMs, 2);
     }
-    DASH_LOG("Debug:the pdMs [%d]", delayMs);
+    delayMs = std::max<int64_t>(delayMs, 0);
+    DASH_LOG("Debug:the pdMs [%" PRId64 "]", delayMs);
     return delayMs;
 }
 

@@ -100,7 +100,7 @@ TEST_P(DvbClockCheck, AClockThatHasJumpedIsReportedForTheHostToSeek)
     EXPECT_THAT(host->Events(DASH_EVENT_LIVE_TIME_UPDATE), ElementsAre(IsBareEvent(0, -1)));
 
     ASSERT_EQ(host->Seek(-1), DASH_OK);
-    EXPECT_GE(StartMs(), kEdgeMs + 3'600'000 - LiveOrigin::kToleranceMs);
+    EXPECT_GE(StartMs() + *channel.delayMs, kEdgeMs + 3'600'000 - LiveOrigin::kToleranceMs);
     ASSERT_TRUE(PlaysTo(StartMs() + 1000));
     EXPECT_THAT(Played(kVideo), ElementsAre(testing::Field(&Stretch::startMs, StartMs())));
 }

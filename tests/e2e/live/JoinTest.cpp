@@ -87,6 +87,62 @@ TEST_F(Live, TheDefaultDelayIsKeptInsideAShorterWindow)
     EXPECT_TRUE(PlaysOut());
 }
 
+using Attributes = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+struct PlacingRow {
+    const char* name;
+    LiveAddressing addressing;
+    Attributes attributes;  // of every manifest
+    int openResult = DASH_OK;
+    std::string children = {};
+};
+
+using Placing = LiveTable<PlacingRow>;
+
+// Without a start in time the live edge cannot be found, and a delay beyond what is on offer finds nothing to play.
+TEST_P(Placing, EndsInMediaOrInAnError)
+{
+    const PlacingRow& row = GetParam();
+    OnRequest(kManifestPath, [&](const Request&, Response& response) {
+        for (const auto& [name, value] : row.attributes)
+            response.SetBody(WithMpdAttribute(*response.body, name, value));
+    });
+    LivePresentation channel = Channel(row.addressing);
+    channel.delayMs.reset();
+    channel.children = row.children;
+    ASSERT_EQ(Open(channel), row.openResult);
+    if (row.openResult != DASH_OK) return;
+
+    // As deep as the window, or the timeline where there is no window, lets it.
+    EXPECT_THAT(StartMs(), IsBetween(kEdgeMs - channel.windowMs, kEdgeMs - channel.windowMs / 2));
+    ASSERT_TRUE(PlaysTo(StartMs() + 2000));
+    EXPECT_THAT(live.Refusals(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, Placing,
+    testing::Values(PlacingRow{"NoAvailabilityStart",
+                               LiveAddressing::Number,
+                               {{"availabilityStartTime", {}}},
+                               DASH_ERROR_MPD_PARSE},
+                    PlacingRow{"UnreadableAvailabilityStart",
+                               LiveAddressing::Number,
+                               {{"availabilityStartTime", "soon"}},
+                               DASH_ERROR_MPD_PARSE},
+                    PlacingRow{"ThousandYearDelay", LiveAddressing::Number, {{"suggestedPresentationDelay", "P1000Y"}}},
+                    PlacingRow{"ThousandYearDelayWithoutWindow",
+                               LiveAddressing::Timeline,
+                               {{"suggestedPresentationDelay", "P1000Y"}, {"timeShiftBufferDepth", {}}}},
+                    PlacingRow{"DelayBeyondTheTimeline",
+                               LiveAddressing::Timeline,
+                               {{"suggestedPresentationDelay", "PT100S"}, {"timeShiftBufferDepth", {}}}},
+                    PlacingRow{"ThousandYearLatency",
+                               LiveAddressing::Number,
+                               {},
+                               DASH_OK,
+                               R"(<ServiceDescription id="0"><Latency max="1100000000"/></ServiceDescription>)"}),
+    RowName());
+
 TEST_F(Live, QueriesDescribeThePresentationAndItsWindow)
 {
     LivePresentation channel = Channel();
@@ -164,6 +220,32 @@ TEST_F(Live, AnOpenWithoutAStartJoinsBehindTheEdgeWhateverTheOpenBeforeIt)
     ASSERT_EQ(host->Open(live.Publish(channel)), DASH_OK);
     EXPECT_THAT(StartMs() + *channel.delayMs, IsBetween(kEdgeMs, live.NowMs() + kToleranceMs));
 }
+
+using Rejoin = LiveTable<AddressingRow>;
+
+// Back at the edge by the presentation's delay, as the open joined, where the segments are already there.
+TEST_P(Rejoin, ComesAsSoonAsTheJoinOfAnOpen)
+{
+    ASSERT_EQ(Open(Channel(GetParam().addressing)), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs));
+    ASSERT_EQ(host->Seek(kEdgeMs - 10'000), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs - 9000));
+
+    const auto seekedAt = std::chrono::steady_clock::now();
+    ASSERT_EQ(host->Seek(-1), DASH_OK);
+    const size_t keptBytes = host->Bytes(kVideo).size();
+    ASSERT_TRUE(host->PullUntil([&] { return host->Bytes(kVideo).size() > keptBytes; }));
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - seekedAt);
+    EXPECT_LT(tookMs, testsupport::Scaled(std::chrono::milliseconds(500)));
+    EXPECT_THAT(StartMs() + 3000 - kEdgeMs, IsBetween(0, live.NowMs() - kEdgeMs + kToleranceMs));
+    EXPECT_TRUE(PlaysOut());
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, Rejoin,
+                         testing::Values(AddressingRow{"Number", LiveAddressing::Number},
+                                         AddressingRow{"Timeline", LiveAddressing::Timeline}),
+                         RowName());
 
 TEST_F(Live, ASeekToWhatHasExpiredFailsUntilTheHostSeeksAgain)
 {

@@ -19,6 +19,15 @@ std::string Scheme(const std::string& uri, const std::string& value)
     return Attribute("schemeIdUri", uri) + Attribute("value", value);
 }
 
+std::string WithMpdAttribute(std::string manifest, const std::string& name, const std::optional<std::string>& value)
+{
+    const size_t mpdEnd = manifest.find('>', manifest.find("<MPD"));
+    const size_t at = manifest.substr(0, mpdEnd).find(" " + name + "=\"");
+    if (at != std::string::npos) manifest.erase(at, manifest.find('"', at + name.size() + 3) + 1 - at);
+    if (value) manifest.insert(manifest.find(' ', manifest.find("<MPD")), Attribute(name, *value));
+    return manifest;
+}
+
 int Live::Open(const LivePresentation& presentation, const std::string& suffix, LiveClock clock)
 {
     return host->Open(live.Publish(presentation, clock) + suffix);

@@ -20,6 +20,9 @@ LivePresentation Channel(LiveAddressing addressing = LiveAddressing::Number);
 
 std::string Scheme(const std::string& uri, const std::string& value);
 
+// The manifest with an attribute of its MPD element set to the value, or without it.
+std::string WithMpdAttribute(std::string manifest, const std::string& name, const std::optional<std::string>& value);
+
 class Live : public testing::Test {
 protected:
     int Open(const LivePresentation& presentation, const std::string& suffix = {}, LiveClock clock = {});

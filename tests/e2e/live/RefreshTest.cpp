@@ -17,15 +17,60 @@ constexpr char kDashEventScheme[] = "urn:mpeg:dash:event:2012";
 TEST_F(Live, AChannelWithoutAnUpdatePeriodPlaysOnPastItsFirstTimeline)
 {
     OnRequest(kManifestPath, [](const Request&, Response& response) {
-        std::string manifest = *response.body;
-        const size_t at = manifest.find(" minimumUpdatePeriod=");
-        manifest.erase(at, manifest.find('"', manifest.find('"', at) + 1) + 1 - at);
-        response.SetBody(manifest);
+        response.SetBody(WithMpdAttribute(*response.body, "minimumUpdatePeriod", std::nullopt));
     });
     ASSERT_EQ(Open(Channel(LiveAddressing::Timeline)), DASH_OK);
     ASSERT_TRUE(PlaysTo(kEdgeMs + 1000));
     EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::startMs, StartMs())));
 }
+
+// A refresh cannot move the presentation in time, so the open's start holds.
+TEST_F(Live, ARefreshWithoutAnAvailabilityStartIsPlayedByTheOpensOne)
+{
+    OnRequest(kManifestPath, [](const Request& request, Response& response) {
+        if (request.attempt > 1)
+            response.SetBody(WithMpdAttribute(*response.body, "availabilityStartTime", std::nullopt));
+    });
+    ASSERT_EQ(Open(Channel(LiveAddressing::Timeline)), DASH_OK);
+    EXPECT_TRUE(PlaysOut());
+    EXPECT_THAT(host->Events(DASH_EVENT_MPD_RELOAD_FAILED), IsEmpty());
+}
+
+struct UpdatePeriodRow {
+    const char* name;
+    const char* updatePeriod;
+};
+
+using EagerUpdatePeriod = LiveTable<UpdatePeriodRow>;
+
+// The origin is shared by a whole audience, so however often the manifest asks to be fetched, it is fetched no more
+// than twice a second, and never twice at once.
+TEST_P(EagerUpdatePeriod, IsFetchedNoMoreThanTwiceASecond)
+{
+    std::mutex lock;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    OnRequest(kManifestPath, [&](const Request&, Response& response) {
+        response.SetBody(WithMpdAttribute(*response.body, "minimumUpdatePeriod", GetParam().updatePeriod));
+        const std::lock_guard<std::mutex> guard(lock);
+        arrivals.push_back(std::chrono::steady_clock::now());
+    });
+    ASSERT_EQ(Open(Channel(LiveAddressing::Timeline)), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs + 3000));
+
+    const std::lock_guard<std::mutex> guard(lock);
+    ASSERT_GE(arrivals.size(), 4u);
+    const auto spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(arrivals.back() - arrivals[1]).count();
+    // A little early at the origin, as the time a request takes on its way varies.
+    constexpr int64_t kFloorMs = 500, kJitterMs = 100;
+    EXPECT_LE(static_cast<int64_t>(arrivals.size()) - 2, spanMs / (kFloorMs - kJitterMs));
+    auto shortestGap = std::chrono::steady_clock::duration::max();
+    for (size_t i = 1; i + 1 < arrivals.size(); ++i) shortestGap = std::min(shortestGap, arrivals[i + 1] - arrivals[i]);
+    EXPECT_GE(shortestGap, std::chrono::milliseconds(kFloorMs - kJitterMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, EagerUpdatePeriod,
+                         testing::Values(UpdatePeriodRow{"Zero", "PT0S"}, UpdatePeriodRow{"Tenth", "PT0.1S"}),
+                         RowName());
 
 struct ChannelRow {
     const char* name;

@@ -37,7 +37,16 @@ TEST(Queries, TheEndTimeHasFiveSecondsOfGrace)
 TEST(Queries, PresentationDelay)
 {
     const std::tuple<int64_t, int64_t, int64_t> cases[] = {
-        {-1, -1, 45000}, {0, -1, 0}, {120000, -1, 120000}, {120001, -1, 45000}, {10000, 3000, 6000}};
+        {-1, -1, 45000},
+        {0, -1, 0},
+        {120000, -1, 120000},
+        {120001, -1, 45000},
+        {10000, 3000, 6000},
+        // A thousand years, and latencies whose double leaves 32 bits or 64: no delay wraps to one ahead of the edge.
+        {31'536'000'000'000, -1, 45000},
+        {-5000, -1, 0},
+        {10000, 1'100'000'000, 2'200'000'000},
+        {10000, INT64_MAX, INT64_MAX}};
     for (const auto& [suggestedMs, latencyMs, delayMs] : cases) {
         MpdContainer mpd;
         mpd.m_suggestedPresentationDelay = suggestedMs;
