@@ -205,7 +205,8 @@ DASH_API int DashStreamInit(int id);
 
 /* Loads the manifest, which may take 30 s, and starts playing as DashStreamSeek does. `url` may carry options after
  * "|" and a "#t=" or "#period=" anchor. A live start of -1, or outside the live window, joins near the live edge.
- * DASH_ERROR_MPD_PARSE also when the manifest leaves nothing to play (only MPEG-2 TS, or every set filtered out). */
+ * DASH_ERROR_MPD_PARSE also when the manifest leaves nothing to play (only MPEG-2 TS, or every set filtered out), or is
+ * dynamic without a usable availabilityStartTime. */
 DASH_API int DashStreamOpen(int id, const char* url, int64_t startMs, float speed, int trackType, int trackIndex,
                             int repIndex, uint32_t unused);
 
