@@ -52,7 +52,8 @@ enum DashStreamType { DASH_STREAM_VIDEO = 2, DASH_STREAM_AUDIO = 3, DASH_STREAM_
 
 /* "owned" data passes to the host; "lent" data is valid only during the callback. */
 enum DashEventCode {
-    DASH_EVENT_NEW_BITRATE = 1,      /* the video being pulled changes from bandwidth param to bandwidth value */
+    DASH_EVENT_NEW_BITRATE = 1,      /* the video being pulled changes from bandwidth param to bandwidth value; not
+                                        at the first segment after an open, a seek or a speed change */
     DASH_EVENT_ERROR = 2,            /* no video of some Period can be decoded; lent text */
     DASH_EVENT_PSSH = 3,             /* param bytes for the DRM client; lent */
     DASH_EVENT_LIVE_TIME_UPDATE = 4, /* seek to rejoin: the clock jumped (param 0), or client param 1 or 2 lost the
@@ -70,7 +71,8 @@ enum DashEventCode {
     DASH_EVENT_MPD_TYPE_CHANGED = 15,           /* param: 1 now live, 0 now on demand */
     DASH_EVENT_LOW_LATENCY = 16,                /* lent text "on&targetMs&maxMs&maxRate" */
     DASH_EVENT_PRESELECTION_INFO = 17,          /* owned array of param _PreselectionInfos, NULL for none */
-    DASH_EVENT_HTTP_DEBUG_INFO = 18,            /* lent text about a failed request; param 1 when it can wait */
+    DASH_EVENT_HTTP_DEBUG_INFO = 18,            /* lent text about a failed request, six fields split by '`';
+                                                   param 1 when it can wait */
     DASH_EVENT_ANCHOR_TIME = 19,                /* value: where the URL's anchor starts playback */
     DASH_EVENT_CSS_CII = 20                     /* owned Event whose value is the CSS-CII document */
 };
@@ -108,7 +110,7 @@ typedef struct _StreamAttributes {
     uint8_t reserved1[256];
     uint32_t bandwidth;
     uint8_t reserved2[8];
-    char codecs[16];
+    char codecs[16]; /* the first 14 characters of the attribute */
     uint32_t width;
     uint32_t height;
     uint8_t reserved3[4];
@@ -126,7 +128,7 @@ typedef struct _StreamAttributes {
 typedef struct _StreamInfosEntry {
     uint32_t entryIndex;
     uint32_t bandwidth;
-    char codecs[8];
+    char codecs[8]; /* the first 7 characters of the attribute, such as "avc1.64" */
     uint32_t width;
     uint32_t height;
     uint32_t sampleRate;
@@ -203,27 +205,28 @@ DASH_API int DashStreamInit(int id);
 
 /* Loads the manifest, which may take 30 s, and starts playing as DashStreamSeek does. `url` may carry options after
  * "|" and a "#t=" or "#period=" anchor. A live start of -1, or outside the live window, joins near the live edge.
- * DASH_ERROR_MPD_PARSE also when the manifest leaves nothing to play (only MPEG-2 TS, or every set filtered out), or
- * is dynamic without a usable availabilityStartTime. */
+ * DASH_ERROR_MPD_PARSE also when the manifest leaves nothing to play (only MPEG-2 TS, or every set filtered out), or is
+ * dynamic without a usable availabilityStartTime. */
 DASH_API int DashStreamOpen(int id, const char* url, int64_t startMs, float speed, int trackType, int trackIndex,
                             int repIndex, uint32_t unused);
 
 /* Copies up to `size` bytes of the stream `*streamType` without waiting: DASH_OK with `*outSize` 0 means "ask again",
  * as it does while an open, a seek or another pull is busy with the engine. DASH_END_OF_STREAM follows a stream's last
- * byte; an error stands until the next seek. `mustBeZero` must be 0.
+ * byte; an error stands until the next seek, and one stream's is every stream's. `mustBeZero` must be 0.
  * A stream that runs out before it has given any media since the open or seek, though media was due at its
  * position, answers DASH_ERROR_MPD_PARSE in place of the end: the manifest offers none there.
  * The streams are downloaded in step, so the host keeps pulling every one that the presentation has. */
 DASH_API int DashStreamGetData(int id, char* buffer, unsigned int size, unsigned int* outSize, int* streamType,
                                uint32_t mustBeZero);
 
-/* Drops what is buffered and goes on from the segment that holds the position. `trackIndex` counts the AdaptationSets
- * of `trackType` and `repIndex` their Representations by bandwidth; -1 leaves either choice as it is. A speed lies in
- * -16 to 16 and is not 0; any but 1 pins the lowest bitrates. On a live presentation -1 rejoins as the open joins,
- * behind the live edge by the presentation delay. */
+/* Drops what is buffered and goes on from the segment that holds the position: on demand from the presentation's
+ * start, live from availabilityStartTime, where -1 rejoins as the open joins, behind the live edge by the presentation
+ * delay. `trackIndex` counts the AdaptationSets of `trackType` and `repIndex` their Representations by bandwidth; -1
+ * leaves either choice as it is. A speed lies in -16 to 16 and is not 0; any but 1 pins the lowest bitrates, and a
+ * negative one plays forward too. */
 DASH_API int DashStreamSeek(int id, int64_t positionMs, float speed, int trackType, int trackIndex, int repIndex);
 
-/* DashStreamSeek without a track choice. The position is in seconds. */
+/* DashStreamSeek without a track choice, so it too drops what is buffered. The position is in whole seconds. */
 DASH_API int DashStreamSetSpeed(int id, int64_t positionSec, float speed);
 
 /* Waits for the calls that are inside the engine, then destroys it. An open that is under way fails. */
@@ -297,7 +300,8 @@ DASH_API int DashGetStreamAttributeAll(int id, _StreamInfos** list, int streamTy
 /* When open: the URL of a side-loaded subtitle file, which the host frees, or NULL. */
 DASH_API int DashGetExSubtitlePath(int id, char** url);
 
-/* Preferences for the first play: an ISO 639 code of two or three letters. They answer DASH_DONE. */
+/* Preferences for the first play of an open: an ISO 639 code of two or three letters; the subtitle ones take effect
+ * together, and only in an HbbTV application. They answer DASH_DONE. */
 DASH_API int DashSetPreferredLanguage(int id, const char* language);
 DASH_API int DashSetPreferredSubtitleMainLanguage(int id, const char* language);
 DASH_API int DashSetPreferredSubtitleSubLanguage(int id, const char* language);
@@ -307,13 +311,16 @@ DASH_API int DashSetPreferredSubtitleSubLanguage(int id, const char* language);
 /* When open: the first `max` video bitrates, ascending. */
 DASH_API int DashGetAvailableBitrates(int id, unsigned long* bitrates, uint32_t max, uint32_t* count);
 
-/* When open: the video bitrate being downloaded. */
+/* When open: the video bitrate being downloaded, which NEW_BITRATE does not tell after an open, a seek or a speed
+ * change. */
 DASH_API int DashGetCurrentBitrate(int id, unsigned long* bitrate);
 
 /* When open: the estimated throughput. */
 DASH_API int DashGetCurrentBandwidth(int id, uint32_t* bandwidth);
 
-/* Only while nothing plays: chooses the video Representation of exactly this bitrate. */
+/* Chooses the video Representation of exactly this bitrate for the next segment; DASH_ERROR unless the engine is
+ * stopped: in the VARIANT_INFO callbacks of an open, and from a moment after every stream has ended until the next
+ * seek. */
 DASH_API int DashSetInitialBitrates(int id, uint32_t bitrate);
 
 /* Pin the video to exactly this bitrate from the next segment on, and let it adapt again. They answer DASH_OK whether
