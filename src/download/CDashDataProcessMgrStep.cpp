@@ -27,9 +27,12 @@ void CDashDataProcessMgr::doProcess()
     for (StreamType type : kVideoAudioText)
         if (m_dataHandler->isEndOfStream(type)) m_processDownloadData->setCompleteFlag(type);
     for (StreamType type : kVideoAudioText) {
-        if (result == kProcessInvalidBox || !canFeed(type)) continue;
+        if (!canFeed(type)) continue;
         Segment_t& segment = *m_downloadMgr->getCurrentSegment(type);
-        result = feed(segment);
+        const int fed = feed(segment);
+        // A damaged box is told of with its own segment, whatever the types after it answer.
+        if (result == kProcessInvalidBox) continue;
+        result = fed;
         serviceLocation = BaseURLType::getChosenServiceLocation(segment.baseUrls);
         segmentUrl = segment.segmenturl;
     }

@@ -191,7 +191,9 @@ int CDashProcessDownloadData::ProcessMP4(Segment_t* segment)
     if (result == kProcessOutputFull) {
         OnOutputFull(type);
     } else if (result == kProcessNeedInput || ring.Empty()) {
-        // An empty ring is not fed again, so this is the last chance for a paused transfer.
+        // An empty ring is not fed again, so this is the last chance for a paused transfer: the processor may have
+        // stopped at a fragment's sample table just as the ring ran dry, and a pull wakes the transfers only while the
+        // video output is low, which a host that reads one type at a time may leave full.
         m_pDataProcessMgr->Wake(&ring);
     }
     return result == kProcessOutputFull || result == kProcessNeedInput ? kProcessOk : result;

@@ -188,9 +188,14 @@ void Curl::UpdateHold(TransferSlot& unit)
         if (!unit.easy->Pause() && unit.OwesBytes()) {
             DASH_LOG("ERROR!! curl_easy_pause failed, %d", unit.easy->GetLastError());
         }
-    } else if (std::exchange(unit.held, false)) {
+    } else if (unit.held) {
+        // A continue that libcurl refuses is asked for again in the next cycle; until then the handle stands still.
+        if (!unit.easy->Resume()) {
+            DASH_LOG("ERROR!! curl_easy_pause continue failed, %d", unit.easy->GetLastError());
+            return;
+        }
+        unit.held = false;
         RestoreTimeouts(unit);
-        unit.easy->Resume();
     }
 }
 

@@ -125,6 +125,9 @@ bool Curl::Pause(UnitObject* unit)
     return slot->pause;
 }
 
+// True for any slot: this only marks it. libcurl is asked by the transport's own cycle, between two of its calls into
+// libcurl, since a continue may hand over held bytes at once and those must reach the client from that thread alone;
+// the cycle asks again for as long as it holds the handle, so there is no refusal for this call to report.
 bool Curl::Resume(UnitObject* unit)
 {
     TransferSlot* slot = ToSlot(unit);

@@ -291,6 +291,26 @@ TEST_F(Delivery, StandingStillDoesNotCountTowardsTheTimeOut)
     EXPECT_TRUE(fetched.body == resource);
 }
 
+TEST_F(Delivery, AContinueThatLibcurlRefusesIsAskedForAgain)
+{
+    SetTimeout(5);
+    const std::string body = RandomBytes(400'000);
+    Answer([body](Response& response) {
+        response.SetBody(body);
+        response.bytesPerSecond = 200'000;
+    });
+    const int pausesBefore = LibcurlEntries::Pauses();
+    OnOffer([this](UnitObject* unit) { return curl->GetPos(unit) > 0 || curl->Pause(unit); });
+    UnitObject* unit = Start(origin.Url("/a"));
+    ASSERT_TRUE(WaitUntil([&] { return LibcurlEntries::Pauses() > pausesBefore; }));
+
+    LibcurlEntries::RefuseContinues(1);
+    EXPECT_TRUE(curl->Resume(unit));
+    const Fetched fetched = Finish();
+    EXPECT_EQ(fetched.code, kErrNone);
+    EXPECT_TRUE(fetched.body == body);
+}
+
 TEST_F(Delivery, TheTimeOutCountsOnlyTheTimeInWhichTheTransferCouldMove)
 {
     SetTimeout(2);

@@ -13,6 +13,8 @@ namespace {
 
 std::atomic<int> g_inside{0};
 std::atomic<int> g_most{0};
+std::atomic<int> g_pauses{0};
+std::atomic<int> g_continuesToRefuse{0};
 thread_local int t_depth = 0;
 
 class Inside {
@@ -49,6 +51,16 @@ LibcurlEntries::LibcurlEntries()
 int LibcurlEntries::MostThreadsAtOnce()
 {
     return g_most;
+}
+
+int LibcurlEntries::Pauses()
+{
+    return g_pauses;
+}
+
+void LibcurlEntries::RefuseContinues(int count)
+{
+    g_continuesToRefuse = count;
 }
 
 }  // namespace nettest
@@ -91,6 +103,8 @@ CURLMsg* curl_multi_info_read(CURLM* multi, int* inQueue)
 CURLcode curl_easy_pause(CURL* easy, int bits)
 {
     const Inside inside;
+    if (bits == CURLPAUSE_ALL) ++nettest::g_pauses;
+    if (bits == CURLPAUSE_CONT && nettest::g_continuesToRefuse.fetch_sub(1) > 0) return CURLE_BAD_FUNCTION_ARGUMENT;
     return Library<&curl_easy_pause>("curl_easy_pause")(easy, bits);
 }
 

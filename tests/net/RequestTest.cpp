@@ -152,16 +152,22 @@ TEST_F(Cookies, AFileThatSomeoneElsePlantedIsNeitherReadNorWritten)
 {
     const std::string planted = "127.0.0.1\tFALSE\t/\tFALSE\t0\tplanted\t1\n";
     const auto expectUnused = [&] {
+        const fs::perms mode = fs::status(cookieFile).permissions();
         Restart();
         Sent(origin.Url("/set?k=v"));
         EXPECT_EQ(SentCookies(), "k=v");
         curl->Quit();
         EXPECT_EQ(ReadFile(cookieFile), planted);
+        EXPECT_EQ(fs::status(cookieFile).permissions(), mode);
         fs::remove(cookieFile);
     };
 
     device.Write("/victim", planted);
+    fs::permissions(device.PathOf("/victim"), fs::perms::others_read, fs::perm_options::add);
     fs::create_symlink(device.PathOf("/victim"), cookieFile);
+    expectUnused();
+    // Through a second name, the file is another's as much as ours.
+    fs::create_hard_link(device.PathOf("/victim"), cookieFile);
     expectUnused();
 
     WriteFile(cookieFile, planted);

@@ -1,5 +1,6 @@
 // Following a live presentation through its refreshes to its end, with no sample missing or repeated.
 #include "e2e/live/Live.h"
+#include "support/Files.h"
 #include "support/Mp4Builder.h"
 
 namespace e2e {
@@ -207,6 +208,21 @@ TEST_F(Live, TheSegmentAfterTheLastMayBeAskedForBeforeARefreshTellsOfTheEnd)
 
     EXPECT_TRUE(Plays(kVideo, {{"v", StartMs(), endMs}}));
     EXPECT_TRUE(Plays(kAudio, {{"a", StartMs(), endMs}}));
+}
+
+// Until a refresh lists the next segment there is nothing to do, so the engine thread rests rather than look for it.
+TEST_F(Live, AStreamThatWaitsForARefreshLetsTheEngineThreadRest)
+{
+    LivePresentation channel = Channel(LiveAddressing::Timeline);
+    channel.updatePeriodMs = 4000;
+    ASSERT_EQ(Open(channel), DASH_OK);
+    ASSERT_TRUE(PlaysTo(StartMs() + 1000));
+    EXPECT_TRUE(WaitUntil([] {
+        const uint64_t before = testsupport::SleepsOfThreads("DASHEngine");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return testsupport::SleepsOfThreads("DASHEngine") == before;
+    }));
+    EXPECT_TRUE(PlaysTo(StartMs() + 6000));
 }
 
 TEST_F(Live, ATimelineThatStopsGrowingEnds)
