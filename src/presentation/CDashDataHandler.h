@@ -331,7 +331,7 @@ private:
 
     bool announceMrsUrl(const std::string& mrsUrl);
     bool announceRefresh(bool typeChanged);
-    void continueAfterRefresh(const PerType<bool>& tainted);
+    void continueAfterRefresh(const PerType<bool>& tainted, bool restarted);
     void rejoinLiveEdge();
     int64_t earliestPlayedPeriodStartMs() const;
     int64_t earliestNeededMs() const;
