@@ -174,7 +174,8 @@ void CDashDownLoadMgr::checkHeartbeatAndUpdateMPD()
     const bool overdue =
         !m_mpdHeartBeatTimer.checkIfEnabled() && (!m_downloadEnabled || m_pDataHandler->isWaitingForRefresh());
     m_overdueRefreshTimer.setHeartBeatInterval(overdue ? kOverdueRefreshMs : DashSimpleHeartBeatTimer::kDisabled);
-    if (m_mpdHeartBeatTimer.checkIfHeartBeatOccurred() || m_overdueRefreshTimer.checkIfHeartBeatOccurred())
+    if (m_mpdHeartBeatTimer.checkIfHeartBeatOccurred() || m_overdueRefreshTimer.checkIfHeartBeatOccurred() ||
+        m_pDataHandler->isRefreshWanted())
         reDownloadManifest();
 }
 
