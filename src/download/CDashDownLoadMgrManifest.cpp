@@ -183,7 +183,7 @@ void CDashDownLoadMgr::reDownloadManifest()
 {
     if (m_pProcessDownloadData->IsInFlight(ID_MPD_RELOAD)) return;
     DASH_LOG("Downloading live metadata");
-    beginRequest(ID_MPD_RELOAD, m_mpdUrl);
+    if (beginRequest(ID_MPD_RELOAD, m_mpdUrl)) m_pDataHandler->onRefreshBegun();
 }
 
 int CDashDownLoadMgr::onRefreshedManifest()

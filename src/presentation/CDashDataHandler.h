@@ -209,6 +209,7 @@ public:
     bool isWaitingForRefresh() const;
     // Some stream needs the manifest refreshed now, not at the next update: its timeline is far from where it stands.
     bool isRefreshWanted() const;
+    void onRefreshBegun();
     // True as well for a type that the presentation lacks.
     bool isEndOfStream(StreamType type) const;
     bool hasMediaToCome(StreamType type) const { return askStream(type, &CDashStream::hasMediaToCome); }

@@ -250,6 +250,12 @@ bool CDashDataHandler::isRefreshWanted() const
     });
 }
 
+void CDashDataHandler::onRefreshBegun()
+{
+    LockGuard guard(m_lock);
+    for (Track& track : m_tracks) track.stream->onRefreshBegun();
+}
+
 bool CDashDataHandler::isEndOfStream(StreamType type) const
 {
     return !Contains(type) || askStream(type, &CDashStream::isEndOfStream);

@@ -158,7 +158,13 @@ void CDashStream::forcePeriodEnd()
 void CDashStream::onMpdFetched()
 {
     m_mpdFetchTimeMs = Dashcommon::getServerTimeMs();
-    if (m_reach == Reach::RefreshWanted) m_reach = Reach::Refreshed;
+    if (m_reach != Reach::InReach) m_reach = Reach::Refreshed;
+}
+
+// A refresh that fails leaves the stream waiting for the regular ones, rather than asking again at once.
+void CDashStream::onRefreshBegun()
+{
+    if (m_reach == Reach::RefreshWanted) m_reach = Reach::RefreshBegun;
 }
 
 void CDashStream::followPeriod()

@@ -100,8 +100,9 @@ public:
     bool sidxLoaded() const { return m_playing && m_playing->sidxLoaded(); }
     bool isIndexMissing() const { return isSingleSegmentBaseType() && !sidxLoaded(); }
     bool isWaitingForRefresh() const;
-    // The timeline offers nothing near where the position and the clock call for, and no refresh has been had since.
+    // The timeline offers nothing near where the position and the clock call for, and no refresh has been begun since.
     bool isRefreshWanted() const { return m_reach == Reach::RefreshWanted; }
+    void onRefreshBegun();
     bool isReachLastPeriod() const;
     bool isContinueWithLastPeriod() const;
 
@@ -204,7 +205,7 @@ private:
 
     int64_t m_mpdFetchTimeMs = 0;  // by the server's clock
     int m_mpdReloadCount = 0;      // refreshes that brought no segment
-    enum class Reach { InReach, RefreshWanted, Refreshed };
+    enum class Reach { InReach, RefreshWanted, RefreshBegun, Refreshed };
     Reach m_reach = Reach::InReach;
 
     Dashcommon::StreamState m_streamState = Dashcommon::STREAM_STATE_INITIAL;
