@@ -1,5 +1,6 @@
 // One step of the pipeline, which the engine thread runs in every pass.
 #include <algorithm>
+#include <optional>
 
 #include "download/CDashDataProcessMgr.h"
 #include "presentation/CDashDataHandler.h"
@@ -107,16 +108,27 @@ void CDashDataProcessMgr::openStartTimeGate()
 
 // The host's pull reads these in place of the pipeline's own state, whose lock it must never wait for. Every end that
 // the host is told of is decided here: a stream that ran out before any of the media that its position promised
-// tells the host that the manifest offers none, where an end would say that it has had it all.
+// tells the host that the manifest offers none, where an end would say that it has had it all; so does a live stream
+// that ran out while the manifest names no end, since the service goes on without it.
 void CDashDataProcessMgr::publishFinishedStreams()
 {
     // A live manifest without any stream may still get some.
     const bool awaitsStreams =
         m_dataHandler->isLive() && std::none_of(kAudioVideoText.begin(), kAudioVideoText.end(),
                                                 [this](StreamType type) { return m_dataHandler->Contains(type); });
+    std::optional<bool> namesEnd;
     for (StreamType type : kAudioVideoText) {
         const bool finished = !awaitsStreams && m_dataHandler->isEndOfStream(type) && m_downloadMgr->IsSettled(type);
-        m_streamEnd[type] = !finished ? kErrNone : m_owesMedia[type] ? kErrMpdParseFail : kErrEndOfStream;
+        if (!finished) {
+            m_streamEnd[type] = kErrNone;
+            continue;
+        }
+        // The host may have been told already, and a later refresh does not change what it was told.
+        if (m_streamEnd[type] != kErrNone) continue;
+        const bool contained = m_dataHandler->Contains(type);
+        if (contained && !namesEnd) namesEnd = m_dataHandler->namesEnd();
+        const bool failed = m_owesMedia[type] || m_dataHandler->owesPeriodMedia(type) || (contained && !*namesEnd);
+        m_streamEnd[type] = failed ? kErrMpdParseFail : kErrEndOfStream;
     }
 }
 

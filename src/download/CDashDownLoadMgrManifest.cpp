@@ -192,7 +192,8 @@ void CDashDownLoadMgr::checkHeartbeatAndUpdateMPD()
     const bool overdue =
         !m_mpdHeartBeatTimer.checkIfEnabled() && (!m_downloadEnabled || m_pDataHandler->isWaitingForRefresh());
     m_overdueRefreshTimer.setHeartBeatInterval(overdue ? kOverdueRefreshMs : DashSimpleHeartBeatTimer::kDisabled);
-    if (m_mpdHeartBeatTimer.checkIfHeartBeatOccurred() || m_overdueRefreshTimer.checkIfHeartBeatOccurred())
+    if (m_mpdHeartBeatTimer.checkIfHeartBeatOccurred() || m_overdueRefreshTimer.checkIfHeartBeatOccurred() ||
+        m_pDataHandler->isRefreshWanted())
         reDownloadManifest();
     else
         beginAskedRefresh();
@@ -217,7 +218,7 @@ void CDashDownLoadMgr::beginAskedRefresh()
     m_refreshAsked = false;
     m_lastRefreshBeganMs = has_getTime();
     DASH_LOG("Downloading live metadata");
-    beginRequest(ID_MPD_RELOAD, m_mpdUrl);
+    if (beginRequest(ID_MPD_RELOAD, m_mpdUrl)) m_pDataHandler->onRefreshBegun();
 }
 
 // A clock set back counts as the floor passed, which it would otherwise hold refreshes back for as long.

@@ -100,6 +100,10 @@ public:
 
     MpdView viewMpd() const { return {m_lock, m_mpdContainer}; }
     bool isLive() const { return viewMpd()->m_type; }
+    // The manifest says that the presentation ends: it is static, gives a duration or an availability end that has
+    // come, or, not to be refreshed, ends its last Period. Until then a live stream that runs out has failed, not
+    // ended.
+    bool namesEnd() const;
     bool isDVBdash() const;
     // Milliseconds, or kAbsentTime.
     int64_t getTotalDuration() const { return viewMpd()->m_mediaPresentationDuration; }
@@ -205,9 +209,13 @@ public:
     // The stream, or any contained one, is unset or past its last known segment, and has not ended.
     bool isWaitingForRefresh(StreamType type) const;
     bool isWaitingForRefresh() const;
+    // Some stream needs the manifest refreshed now, not at the next update: its timeline is far from where it stands.
+    bool isRefreshWanted() const;
+    void onRefreshBegun();
     // True as well for a type that the presentation lacks.
     bool isEndOfStream(StreamType type) const;
     bool hasMediaToCome(StreamType type) const { return askStream(type, &CDashStream::hasMediaToCome); }
+    bool owesPeriodMedia(StreamType type) const { return askStream(type, &CDashStream::owesPeriodMedia); }
     void setEndOfStream(StreamType type);
 
     // Period changes. A stream at its Period's end already stands in the next one, has ended, or waits for a refresh;
@@ -332,7 +340,7 @@ private:
 
     bool announceMrsUrl(const std::string& mrsUrl);
     bool announceRefresh(bool typeChanged);
-    void continueAfterRefresh(const PerType<bool>& tainted);
+    void continueAfterRefresh(const PerType<bool>& tainted, bool restarted);
     void rejoinLiveEdge();
     int64_t earliestPlayedPeriodStartMs() const;
     int64_t earliestNeededMs() const;

@@ -94,6 +94,9 @@ bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const std::string& t
         DASH_LOG("postProcess failed");
         return false;
     }
+    // Nothing of a restarted timeline's past is merged; every stream rejoins the new one at its live edge.
+    const bool restarted = !newer.m_periods.empty() && m_mpdContainer.isRestartedBy(newer);
+    if (restarted) m_mpdContainer.startAnew(newer);
     if (!m_mpdContainer.updateWithNewMpd(newer, videoTainted, audioTainted, textTainted, utcTimingChanged,
                                          typeChanged)) {
         DASH_LOG("updateWithNewMpd failed");
@@ -101,12 +104,12 @@ bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const std::string& t
     }
     for (Track& track : m_tracks) {
         track.stream->onMpdFetched();
-        track.stream->followPeriod();
+        if (!restarted) track.stream->followPeriod();
     }
     m_mpdContainer.forgetSegmentsBefore(earliestNeededMs());
     m_mpdContainer.forgetOldPeriodsBefore(earliestPlayedPeriodStartMs());
     if (!announceRefresh(*typeChanged)) return false;
-    continueAfterRefresh({{*videoTainted, *audioTainted, *textTainted}});
+    continueAfterRefresh({{*videoTainted, *audioTainted, *textTainted}}, restarted);
     DASH_LOG("reloadMPD END");
     checkIfAllVideoFilteredOut();
     return true;
@@ -143,12 +146,12 @@ bool CDashDataHandler::announceRefresh(bool typeChanged)
     return true;
 }
 
-void CDashDataHandler::continueAfterRefresh(const PerType<bool>& tainted)
+void CDashDataHandler::continueAfterRefresh(const PerType<bool>& tainted, bool restarted)
 {
     const bool somePlaceIsLost = std::any_of(m_tracks.begin(), m_tracks.end(), [](const Track& track) {
         return track.contained && !track.stream->isEndOfStream() && !track.stream->getCurPeriod();
     });
-    if (somePlaceIsLost) {
+    if (restarted || somePlaceIsLost) {
         rejoinLiveEdge();
         return;
     }

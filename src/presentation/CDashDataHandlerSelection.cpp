@@ -234,6 +234,28 @@ bool CDashDataHandler::isWaitingForRefresh() const
                        [this](StreamType type) { return isWaitingForRefresh(type); });
 }
 
+bool CDashDataHandler::namesEnd() const
+{
+    const MpdView mpd = viewMpd();
+    if (!mpd->m_type || mpd->m_mediaPresentationDuration != kAbsentTime) return true;
+    if (mpd->checkIfEndTimeHasCome(SaturatingMul(Dashcommon::getServerTimeSec(), kMsPerSecond))) return true;
+    return mpd->m_minimumUpdatePeriod == kAbsentTime && !mpd->m_periods.empty() &&
+           mpd->m_periods.back()->m_duration != kAbsentTime;
+}
+
+bool CDashDataHandler::isRefreshWanted() const
+{
+    return std::any_of(kVideoAudioText.begin(), kVideoAudioText.end(), [this](StreamType type) {
+        return Contains(type) && askStream(type, &CDashStream::isRefreshWanted);
+    });
+}
+
+void CDashDataHandler::onRefreshBegun()
+{
+    LockGuard guard(m_lock);
+    for (Track& track : m_tracks) track.stream->onRefreshBegun();
+}
+
 bool CDashDataHandler::isEndOfStream(StreamType type) const
 {
     return !Contains(type) || askStream(type, &CDashStream::isEndOfStream);

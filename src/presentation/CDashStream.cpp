@@ -87,6 +87,8 @@ void CDashStream::enterPeriod(std::shared_ptr<Period> period, int64_t timeInPeri
     m_initializationPending = true;
     m_endOfStream = false;
     m_mpdReloadCount = 0;
+    m_reach = Reach::InReach;
+    m_periodOwesMedia = false;
     m_isSetup = true;
     seekTo(timeInPeriodUs);
     findSegment();
@@ -113,6 +115,7 @@ bool CDashStream::advanceToNextPeriod()
         return false;
     }
     enterPeriod(std::move(next), 0, kDefaultChoice, kDefaultChoice);
+    m_periodOwesMedia = hasMediaToCome();
     return true;
 }
 
@@ -155,6 +158,13 @@ void CDashStream::forcePeriodEnd()
 void CDashStream::onMpdFetched()
 {
     m_mpdFetchTimeMs = Dashcommon::getServerTimeMs();
+    if (m_reach != Reach::InReach) m_reach = Reach::Refreshed;
+}
+
+// A refresh that fails leaves the stream waiting for the regular ones, rather than asking again at once.
+void CDashStream::onRefreshBegun()
+{
+    if (m_reach == Reach::RefreshWanted) m_reach = Reach::RefreshBegun;
 }
 
 void CDashStream::followPeriod()

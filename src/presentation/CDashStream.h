@@ -100,12 +100,18 @@ public:
     bool sidxLoaded() const { return m_playing && m_playing->sidxLoaded(); }
     bool isIndexMissing() const { return isSingleSegmentBaseType() && !sidxLoaded(); }
     bool isWaitingForRefresh() const;
+    // The timeline offers nothing near where the position and the clock call for, and no refresh has been begun since.
+    bool isRefreshWanted() const { return m_reach == Reach::RefreshWanted; }
+    void onRefreshBegun();
     bool isReachLastPeriod() const;
     bool isContinueWithLastPeriod() const;
 
     // Media of the stream lies at or after its position, or may: an end that is not known yet, as of an index still
     // to be read or of a live timeline, counts as media to come. False once the Representation ends before it.
     bool hasMediaToCome() const;
+    // Entered in play, as the next Period, and none of the media due there has come: as after a seek, running out now
+    // means that the manifest offers none.
+    bool owesPeriodMedia() const { return m_periodOwesMedia; }
     bool isEndOfStream() const { return m_endOfStream; }
     void setEndOfStream(bool ended) { m_endOfStream = ended; }
     bool isInitializationPending() const { return m_initializationPending; }
@@ -162,7 +168,9 @@ private:
     bool moveOn(bool afterReload);
     bool passLastSegment(bool afterReload);
     bool mayTimelineGrow() const;
+    bool isOutOfReach();
     bool isBeyondTimelineReach() const;
+    bool isLastListedPeriod() const;
     int64_t timelineEndUs() const;  // in the Period; absent where the Representation lists no segment
     bool wasFetchedAfter(int64_t timeMs) const;
     bool hasTimelineEnded(bool afterReload) const;
@@ -197,6 +205,8 @@ private:
 
     int64_t m_mpdFetchTimeMs = 0;  // by the server's clock
     int m_mpdReloadCount = 0;      // refreshes that brought no segment
+    enum class Reach { InReach, RefreshWanted, RefreshBegun, Refreshed };
+    Reach m_reach = Reach::InReach;
 
     Dashcommon::StreamState m_streamState = Dashcommon::STREAM_STATE_INITIAL;
     bool m_isSetup = false;
@@ -204,6 +214,7 @@ private:
     bool m_initializationPending = true;
     bool m_periodChange = false;
     bool m_periodEnd = false;
+    bool m_periodOwesMedia = false;
 };
 
 }  // namespace dashengine

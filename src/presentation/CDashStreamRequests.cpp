@@ -15,11 +15,11 @@ using Dashcommon::SaturatingMul;
 
 namespace {
 
-// A live timeline counts as ended when this many refreshes bring no Period after the one it has filled,
-constexpr int kRefreshesToAwaitNextPeriod = 3;
-// or when it has not grown for longer than either of these.
+// A live timeline counts as ended when it has not grown for longer than either of these,
 constexpr int64_t kLongestSilenceMs = 25'000;
 constexpr int64_t kLongestSilenceInSegments = 8;
+// or, in a presentation with a duration, when this many refreshes bring no Period after the one it has filled.
+constexpr int kRefreshesToAwaitNextPeriod = 3;
 
 // How long after a Period's end its last segment may take to appear in the manifest.
 constexpr int64_t kPublishingDelayMs = 2000;
@@ -34,7 +34,9 @@ bool CDashStream::prepareRequest()
 {
     m_request.kind = Request::Kind::None;
     adoptRepresentation();
-    if (findSegment()) return true;
+    const bool found = findSegment();
+    if (isOutOfReach()) return false;
+    if (found) return true;
     // All streams change Period together, so one that has just entered an empty Period stays until the others have.
     if (!m_periodEnd) passLastSegment(false);
     return false;
@@ -116,6 +118,7 @@ void CDashStream::onMediaFragmentDownloadDone(bool& advanced, bool sampleGroups,
 
     if (!reportDownload(sampleGroups) || m_request.kind != Request::Kind::Media) return;
     m_request.kind = Request::Kind::None;
+    m_periodOwesMedia = false;
     if (m_endOfStream) return;
     m_periodChange = false;
     stepPastSegment();
@@ -157,7 +160,9 @@ bool CDashStream::moveOn(bool afterReload)
 {
     // Nothing will ever be added to a Representation that has left the manifest.
     if (m_playing && m_playing->m_removed) adoptRepresentation();
-    return findSegment() || passLastSegment(afterReload);
+    const bool found = findSegment();
+    if (isOutOfReach()) return m_endOfStream;
+    return found || passLastSegment(afterReload);
 }
 
 // The manifest has no segment at the position. False when the stream waits for one.
@@ -205,12 +210,13 @@ bool CDashStream::hasTimelineEnded(bool afterReload) const
     const int64_t totalMs = m_mpdContainer->m_mediaPresentationDuration;
     const int64_t updatePeriodMs = m_mpdContainer->m_minimumUpdatePeriod;
     if (totalMs > 0 && (getSegmentTimeInMPDUs() / kUsPerMs >= totalMs || updatePeriodMs == kAbsentTime)) return true;
-    if (isBeyondTimelineReach()) return true;
     if (!afterReload) return false;
     if (m_mpdContainer->checkIfEndTimeHasCome(m_mpdFetchTimeMs)) return true;
 
+    // Without a duration the next Period may come late, as one that is linked; the rule on silence waits longer.
     const bool periodHasEnd = m_pCurPeriod->m_duration > 0;
-    if (periodHasEnd && !isInPeriod(m_segmentTimeUs) && m_mpdReloadCount >= kRefreshesToAwaitNextPeriod) return true;
+    if (totalMs > 0 && periodHasEnd && !isInPeriod(m_segmentTimeUs) && m_mpdReloadCount >= kRefreshesToAwaitNextPeriod)
+        return true;
     if (updatePeriodMs <= 0 || ((totalMs > 0 || periodHasEnd) && mayTimelineGrow())) return false;
 
     const int64_t silenceMs = SaturatingMul(updatePeriodMs, m_mpdReloadCount);
@@ -219,20 +225,51 @@ bool CDashStream::hasTimelineEnded(bool afterReload) const
            (longestSegmentMs > 0 && silenceMs > SaturatingMul(longestSegmentMs, kLongestSilenceInSegments));
 }
 
+// A stream beyond its timeline's reach has the manifest refreshed at once, whatever the update period, and ends when
+// the refreshed one still leaves it so: a manifest that a cache served stale is mended by that, a clock that disagrees
+// with the manifest or a timeline outside its Period or window is not. Waiting for the rule on silence would take as
+// long as many update periods.
+bool CDashStream::isOutOfReach()
+{
+    if (!isBeyondTimelineReach()) {
+        m_reach = Reach::InReach;
+        return false;
+    }
+    if (m_reach == Reach::Refreshed) {
+        endTimeline();
+    } else if (m_reach == Reach::InReach) {
+        DASH_LOG("type[%d] beyond the timeline's reach, the manifest is due now", static_cast<int>(m_streamType));
+        m_reach = Reach::RefreshWanted;
+    }
+    return true;
+}
+
 // The position lies so far past the timeline's end that no segment the manifest may still be waiting to list fills the
-// gap: a clock far ahead of the manifest, or a timeline that lies before the window it is joined in. Refreshing does
-// not mend that, and waiting for the rule on silence would take as long as many update periods. Subtitles may be
-// silent for long, so their timeline may lag by more.
+// gap, or the segment there starts so far after the clock's live edge that the manifest cannot mean it. Subtitles may
+// be silent for long, so their timeline may lag by more.
 bool CDashStream::isBeyondTimelineReach() const
 {
-    if (m_streamType == StreamType::Text) return false;
+    if (m_streamType == StreamType::Text || !m_mpdContainer->m_type || !m_playing || !m_playing->isSegmentTimeLine() ||
+        !isLastListedPeriod())
+        return false;
     const int64_t endUs = timelineEndUs();
     const auto longestSegmentMs = Dashcommon::SaturateCast<int64_t>(m_playing->getMaxSegmentDuration());
     if (endUs == kAbsentTime || longestSegmentMs <= 0) return false;
     const int64_t delayMs = m_mpdContainer->getPDMs(m_mpdContainer->getInitMaxLatency());
-    const int64_t reachMs =
-        SaturatingAdd(std::max<int64_t>(delayMs, 0), SaturatingMul(longestSegmentMs, kUnlistedSegments));
-    return Dashcommon::SaturatingSub(m_segmentTimeUs, endUs) > SaturatingMul(reachMs, kUsPerMs);
+    const int64_t reachUs = SaturatingMul(
+        SaturatingAdd(std::max<int64_t>(delayMs, 0), SaturatingMul(longestSegmentMs, kUnlistedSegments)), kUsPerMs);
+    if (Dashcommon::SaturatingSub(m_segmentTimeUs, endUs) > reachUs) return true;
+
+    // Before the presentation's start the live-content wait holds the stream back instead.
+    const int64_t startMs = SaturatingMul(m_mpdContainer->getAvailabilityStartTimeSec(), Dashcommon::kMsPerSecond);
+    const int64_t edgeMs = Dashcommon::SaturatingSub(Dashcommon::getServerTimeMs(), startMs);
+    return edgeMs >= 0 && Dashcommon::SaturatingSub(getSegmentTimeInMPDUs(), SaturatingMul(edgeMs, kUsPerMs)) > reachUs;
+}
+
+bool CDashStream::isLastListedPeriod() const
+{
+    const auto& periods = m_mpdContainer->m_periods;
+    return m_pCurPeriod && !periods.empty() && periods.back() == m_pCurPeriod;
 }
 
 void CDashStream::endTimeline()

@@ -152,9 +152,11 @@ TEST_F(LivePresentation, ATimelineThatStopsGrowingEnds)
 {
     const std::string longSegments = Track(kVideo, "v", Timeline(1, 0, 10'000));
     const std::pair<std::string, int> cases[] = {
-        {OpenPeriod(longSegments), 14},                                          // 25 s
-        {OpenPeriod(Track(kVideo, "v", Timeline(1))), 10},                       // eight segments
-        {Live("", InPeriod("start='PT0S' duration='PT10S'", longSegments)), 4},  // no next Period
+        {OpenPeriod(longSegments), 14},                                           // 25 s
+        {OpenPeriod(Track(kVideo, "v", Timeline(1))), 10},                        // eight segments
+        {Live("", InPeriod("start='PT0S' duration='PT10S'", longSegments)), 14},  // no next Period, no duration: 25 s
+        {Live("mediaPresentationDuration='PT20S'", InPeriod("start='PT0S' duration='PT10S'", longSegments)),
+         4},  // no next Period
         {OpenPeriod(longSegments, "mediaPresentationDuration='PT10S'"), 0},
         {OpenPeriod(longSegments, "mediaPresentationDuration='PT11S'"), 14},
     };

@@ -35,6 +35,20 @@ bool MpdContainer::updateWithNewMpd(MpdContainer& newer, bool* videoTainted, boo
     return true;
 }
 
+bool MpdContainer::isRestartedBy(const MpdContainer& newer) const
+{
+    return m_type && newer.m_type && m_availabilityStartTime != kAbsentTime &&
+           newer.m_availabilityStartTime != kAbsentTime && newer.m_availabilityStartTime != m_availabilityStartTime;
+}
+
+void MpdContainer::startAnew(const MpdContainer& newer)
+{
+    DASH_LOG("the presentation restarted, from availabilityStartTime %" PRId64 " to %" PRId64, m_availabilityStartTime,
+             newer.m_availabilityStartTime);
+    m_availabilityStartTime = newer.m_availabilityStartTime;
+    erasePeriodsFrom(0);
+}
+
 void MpdContainer::takePresentationAttributes(const MpdContainer& newer, bool* utcTimingChanged, bool* typeChanged)
 {
     if (m_type != newer.m_type) {

@@ -145,7 +145,7 @@ void LiveOrigin::AnswerTrack(const std::string& path, int64_t nowMs, Response& r
 {
     const std::filesystem::path file = path;
     ForEachTrack(m_presentation, [&](const LivePeriod& period, const LiveTrack& track) {
-        if (file.parent_path().filename() != track.media.id) return;
+        if (file.parent_path().filename() != track.Folder()) return;
         if (nowMs + kToleranceMs < 0) return Refuse(path, "early", nowMs);
         if (file.filename() == "init.mp4") return response.SetBody(track.media.Init());
 

@@ -27,12 +27,14 @@ struct ManifestWriter {
     const LivePresentation& live;
     const int64_t nowMs;
 
-    std::string Template(const LivePeriod& period, const Synthetic& track) const
+    std::string Template(const LivePeriod& period, const LiveTrack& liveTrack) const
     {
+        const Synthetic& track = liveTrack.media;
         const std::string name = live.addressing == LiveAddressing::Timeline ? "$Time$" : "$Number$";
-        std::string attributes =
-            Attribute("timescale", Synthetic::kTimescale) + Attribute("presentationTimeOffset", period.startMs) +
-            Attribute("initialization", track.id + "/init.mp4") + Attribute("media", track.id + "/" + name + ".m4s");
+        std::string attributes = Attribute("timescale", Synthetic::kTimescale) +
+                                 Attribute("presentationTimeOffset", period.startMs) +
+                                 Attribute("initialization", liveTrack.Folder() + "/init.mp4") +
+                                 Attribute("media", liveTrack.Folder() + "/" + name + ".m4s");
         if (live.lowLatency) {
             const int chunkMs = track.segmentMs / track.fragmentsPerSegment;
             attributes += Attribute("availabilityTimeOffset", std::to_string((track.segmentMs - chunkMs) / 1000.0)) +
@@ -61,7 +63,7 @@ struct ManifestWriter {
         for (const LiveTrack& each : set.tracks) {
             Track track{each.media.type, each.media.id, each.media.bandwidth, {}};
             track.width = each.width;
-            children += RepresentationElement(track, each.children + Template(period, each.media));
+            children += RepresentationElement(track, each.children + Template(period, each));
         }
         return Element("AdaptationSet", set.attributes, children);
     }

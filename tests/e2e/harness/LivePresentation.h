@@ -23,6 +23,10 @@ struct LiveTrack {
     // Boxes such as 'emsg' and 'prft' for the head of the segment that starts at this time.
     std::function<std::string(int64_t startMs)> boxes = {};
     int width = 160;
+    // Where its files are, when not in the folder of its id: as when a restarted encoder writes over another's.
+    std::string folder = {};
+
+    const std::string& Folder() const { return folder.empty() ? media.id : folder; }
 };
 
 struct LiveSet {

@@ -1,8 +1,14 @@
 // A live stream that runs out before any of its media has come fails, where an end would tell the host it has all.
+#include <atomic>
+#include <memory>
+
 #include "e2e/live/Live.h"
 
 namespace e2e {
 namespace {
+
+using testing::ElementsAre;
+using testing::Field;
 
 // Moves every timeline of the manifest by so much.
 void ShiftTimelines(Response& response, int64_t byMs)
@@ -49,6 +55,76 @@ TEST_P(NothingToPlay, ATimelineThatLiesBeforeTheWindowFailsThePlayback)
     ASSERT_EQ(Open(TimelineChannel()), DASH_OK);
     EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
     EXPECT_TRUE(Played(kVideo).empty());
+}
+
+// A first manifest that a cache serves so stale that the live position lies beyond its timeline's reach: the refresh
+// that this asks for at once lists what was missing.
+TEST_P(NothingToPlay, AFirstManifestThatLagsFarBehindPlaysAfterTheRefresh)
+{
+    const LivePresentation channel = TimelineChannel();
+    auto served = std::make_shared<std::atomic<int>>(0);
+    OnRequest(kManifestPath, [this, channel, served](const Request&, Response& response) {
+        if ((*served)++ == 0) response.SetBody(channel.Manifest(live.AvailabilityStartSec(), live.NowMs() - 12'000));
+    });
+    ASSERT_EQ(Open(channel), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs));
+    EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::startMs, StartMs())));
+    EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::startMs, StartMs())));
+}
+
+// As a packager writes a later Period that gives its timeline the times of the whole presentation, but no
+// presentationTimeOffset: by the manifest's arithmetic every segment of it lies far after its start.
+class PeriodOutsideItsTimeline : public NothingToPlay {
+protected:
+    static constexpr int64_t kBoundaryMs = kEdgeMs - 1000;
+
+    int OpenWithOffsets(bool offsets, const std::string& attributes = {})
+    {
+        LivePresentation channel = TimelineChannel();
+        channel.attributes = attributes;
+        channel.periods[0].endMs = kBoundaryMs;
+        channel.periods.push_back({SetsOf({{kVideo, "v2"}, {kAudio, "a2"}}), "second", kBoundaryMs});
+        if (!offsets) {
+            const std::string offset = Attribute("presentationTimeOffset", kBoundaryMs);
+            OnRequest(kManifestPath, [offset](const Request&, Response& response) {
+                std::string manifest = *response.body;
+                for (size_t at = manifest.find(offset); at != std::string::npos; at = manifest.find(offset))
+                    manifest.erase(at, offset.size());
+                response.SetBody(manifest);
+            });
+        }
+        return Open(channel);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(UpdatePeriod, PeriodOutsideItsTimeline, testing::Values(1000, 3'600'000));
+
+TEST_P(PeriodOutsideItsTimeline, FailsSoonAfterThePeriodBeforeIt)
+{
+    ASSERT_EQ(OpenWithOffsets(false), DASH_OK);
+    EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
+    EXPECT_LT(live.NowMs(), kBoundaryMs + 10'000);
+    EXPECT_THAT(Played(kVideo), ElementsAre(Stretch{"v", StartMs(), kBoundaryMs}));
+    EXPECT_THAT(Played(kAudio), ElementsAre(Stretch{"a", StartMs(), kBoundaryMs}));
+}
+
+// Where the manifest names an end, one that came after none of the Period's media would tell the host it had it all.
+TEST_P(PeriodOutsideItsTimeline, FailsAlsoInAPresentationWithADuration)
+{
+    ASSERT_EQ(OpenWithOffsets(false, DurationAttribute("mediaPresentationDuration", kEdgeMs + 60'000)), DASH_OK);
+    EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
+    EXPECT_THAT(Played(kVideo), ElementsAre(Stretch{"v", StartMs(), kBoundaryMs}));
+}
+
+TEST_P(PeriodOutsideItsTimeline, PlaysOnWithItsOffsets)
+{
+    ASSERT_EQ(OpenWithOffsets(true), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs));
+    const auto from = [](const char* id) {
+        return testing::AllOf(Field(&Stretch::trackId, id), Field(&Stretch::startMs, kBoundaryMs));
+    };
+    EXPECT_THAT(Played(kVideo), ElementsAre(Stretch{"v", StartMs(), kBoundaryMs}, from("v2")));
+    EXPECT_THAT(Played(kAudio), ElementsAre(Stretch{"a", StartMs(), kBoundaryMs}, from("a2")));
 }
 
 }  // namespace

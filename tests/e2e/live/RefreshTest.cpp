@@ -225,13 +225,16 @@ TEST_F(Live, AStreamThatWaitsForARefreshLetsTheEngineThreadRest)
     EXPECT_TRUE(PlaysTo(StartMs() + 6000));
 }
 
-TEST_F(Live, ATimelineThatStopsGrowingEnds)
+// An encoder that has died, while the manifest names no end: all that was made comes out, and then an error.
+TEST_F(Live, ATimelineThatStopsGrowingFailsAfterItsMedia)
 {
     LivePresentation channel = Channel(LiveAddressing::Timeline);
     for (LiveSet& set : channel.periods[0].sets) set.tracks[0].media.segmentMs = 500;
     ASSERT_EQ(Open(channel), DASH_OK);
     const int64_t endMs = live.End(/*lateMs=*/3'600'000);
-    EXPECT_TRUE(Plays(kVideo, {{"v", StartMs(), endMs}}));
+    EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
+    EXPECT_THAT(Played(kVideo), ElementsAre(Stretch{"v", StartMs(), endMs}));
+    EXPECT_THAT(Played(kAudio), ElementsAre(Stretch{"a", StartMs(), endMs}));
 }
 
 TEST_F(Live, AVideoSetThatARefreshAddsLeavesTheOnePlayingAsItIs)

@@ -1,0 +1,113 @@
+// An encoder that dies and restarts: for a while the manifest stays as it was, then its packager publishes a new
+// timeline from a new availability start, and writes over the old segment files with media whose times begin again.
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "e2e/live/Live.h"
+
+namespace e2e {
+namespace {
+
+using testing::AllOf;
+using testing::ElementsAre;
+using testing::Field;
+using testing::Le;
+
+constexpr int kSegmentMs = 2000;
+// Much further into its timeline than the new encoder will be for a while.
+constexpr int64_t kAgeAtOpenSec = 30;
+constexpr auto kDeadEncoder = std::chrono::seconds(4);
+
+struct RestartRow {
+    const char* name;
+    std::optional<int64_t> delayMs;
+    int64_t updatePeriodMs;
+};
+
+using Restart = LiveTable<RestartRow>;
+
+// Numbered from 1 at every start, in the same folders whichever encoder made the media.
+LivePresentation Encoder(const RestartRow& row, const std::string& generation)
+{
+    std::vector<LiveSet> sets;
+    for (Synthetic media : {kLiveVideo, kLiveAudio}) {
+        const std::string folder = media.id;
+        media.id += generation;
+        media.segmentMs = kSegmentMs;
+        sets.push_back({{LiveTrack{media, {}, {}, 160, folder}}});
+    }
+    LivePresentation channel{{LivePeriod{sets, "live"}}, LiveAddressing::NumberedTimeline};
+    channel.windowMs = 60'000;
+    channel.updatePeriodMs = row.updatePeriodMs;
+    channel.delayMs = row.delayMs;
+    return channel;
+}
+
+// The manifest that the origin answered when frozen, for as long as it stays so.
+struct Freezer {
+    std::mutex lock;
+    bool frozen = false;
+    std::string manifest;
+
+    void Apply(Response& response)
+    {
+        const std::lock_guard guard(lock);
+        if (!frozen) return;
+        if (manifest.empty()) manifest = *response.body;
+        response.SetBody(manifest);
+    }
+    void Set(bool on)
+    {
+        const std::lock_guard guard(lock);
+        frozen = on;
+        manifest.clear();
+    }
+};
+
+TEST_P(Restart, IsRejoinedAtTheNewLiveEdgeAndNoStreamEnds)
+{
+    const RestartRow& row = GetParam();
+    auto freezer = std::make_shared<Freezer>();
+    OnRequest(kManifestPath, [freezer](const Request&, Response& response) { freezer->Apply(response); });
+    ASSERT_EQ(host->Open(live.Publish(Encoder(row, ""), {kAgeAtOpenSec}), -1), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kAgeAtOpenSec * 1000 + kSegmentMs));
+
+    freezer->Set(true);
+    std::this_thread::sleep_for(kDeadEncoder);
+    live.Publish(Encoder(row, "2"), {0});
+    freezer->Set(false);
+
+    // Until both streams hand out what the new encoder made, some way into its timeline.
+    size_t seenBytes = 0;
+    const auto isRestarted = [&](DashStreamType type) {
+        const Samples samples = host->SamplesOf(type);
+        if (samples.empty()) return false;
+        const Stretches last = live.Identify({samples.back()});
+        return last[0].trackId.back() == '2' && last[0].endMs >= 3 * kSegmentMs;
+    };
+    ASSERT_TRUE(host->PullUntil([&] {
+        const size_t bytes = host->Bytes(kVideo).size() + host->Bytes(kAudio).size();
+        return std::exchange(seenBytes, bytes) != bytes && isRestarted(kVideo) && isRestarted(kAudio);
+    })) << "video "
+        << testing::PrintToString(Played(kVideo)) << " answers " << host->Result(kVideo);
+
+    // As a seek to the live edge would, by the first refresh that tells of the restart.
+    const auto rejoined = [&](const char* id) {
+        return AllOf(Field(&Stretch::trackId, id), Field(&Stretch::startMs, Le(row.updatePeriodMs)));
+    };
+    EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::trackId, "v"), rejoined("v2")));
+    EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::trackId, "a"), rejoined("a2")));
+    for (DashStreamType type : {kVideo, kAudio}) EXPECT_EQ(host->Result(type), DASH_OK) << type;
+    EXPECT_THAT(live.Refusals(), testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, Restart,
+                         testing::Values(RestartRow{"DelayRefreshIn5s", 3000, 5000},
+                                         RestartRow{"DelayRefreshIn2s", 3000, 2000},
+                                         RestartRow{"DefaultDelayRefreshIn5s", std::nullopt, 5000},
+                                         RestartRow{"DefaultDelayRefreshIn2s", std::nullopt, 2000}),
+                         RowName());
+
+}  // namespace
+}  // namespace e2e
