@@ -139,7 +139,14 @@ private:
     void _AddSamples(_SFragment& fragment, uint32_t flags, uint32_t count, BoxReader& r);
     int _ReadSaio(BoxReader& r);
     int _ReadSaiz(BoxReader& r);
+
+    // CDashMp4ParserEncryption.cpp: the protection of the samples.
+    TrafProtection& _CurrentTraf();
     int _ReadSenc(BoxReader& r);
+    int _ReadSbgp(BoxReader& r);
+    int _ReadSgpd(BoxReader& r, std::vector<SampleProtection>& groups) const;
+    int _CheckSencs() const;
+    int _CheckSenc(const TrafProtection& traf, size_t position, size_t end) const;
 
     // CDashMp4ParserMessages.cpp: boxes whose contents go elsewhere than to the output.
     int _ProcessEmsgBox(const void* adaptationSet);
@@ -196,7 +203,8 @@ private:
     uint64_t m_baseDataOffset = 0;  // where the last samples ended, and so where the next begin unless they say
     uint64_t m_sampleAllowance = kMaxSampleAllowance;
     unsigned m_trafCount = 0;
-    bool m_trafFollowsData = false;  // this 'traf' counts its offsets from the previous one's samples
+    std::vector<TrafProtection> m_trafProtections;  // of the 'moof' being walked
+    bool m_trafFollowsData = false;                 // this 'traf' counts its offsets from the previous one's samples
 
     // The offsets that count across the end of the 'moof', and so change when it grows.
     std::vector<size_t> m_pMdatOffset;

@@ -24,10 +24,6 @@ constexpr uint32_t kTrunCompositionOffset = 0x000800;
 constexpr uint32_t kTrunSampleFields = kTrunDuration | kTrunSize | kTrunFlags | kTrunCompositionOffset;
 
 constexpr uint32_t kAuxInfoType = 0x000001;  // of 'saio' and 'saiz'
-constexpr uint32_t kSencOverridesTrack = 0x000001;
-constexpr uint32_t kSencSubsamples = 0x000002;
-constexpr size_t kSencOverrideSize = 20;  // algorithm, vector length and key id
-constexpr size_t kSubsampleSize = 6;
 
 constexpr uint32_t kSampleDependsOnOthers = 0x01000000;
 constexpr uint32_t kSampleIsNonSync = 0x00010000;
@@ -67,12 +63,14 @@ int CDashMp4Parser::_ProcessMoofBox()
     m_firstTrunLacksOffset = false;
     m_trafFollowsData = false;
     m_trafCount = m_trunCount = 0;
+    m_trafProtections.clear();
     m_baseDataOffset = m_pos;
     for (StreamType type : {StreamType::Video, StreamType::Audio})
         m_indexes[type].track = m_indexes[type].fragment = kNoIndex;
     ++m_moofCount;
 
-    const int result = _WalkHeldBox(EMp4Type::Moof);
+    int result = _WalkHeldBox(EMp4Type::Moof);
+    if (result == kProcessOk) result = _CheckSencs();
     if (IsCencMode()) {
         PARSER_LOG("parsed MOOF for PSSH, stream type: '%c'", static_cast<char>(m_dataType));
         m_cencInitDataManager.OnMoofAtomParsed();
@@ -86,6 +84,7 @@ bool CDashMp4Parser::_EnterMoofContainer(uint32_t type)
     m_curTrackIndex = m_curFragmentIndex = kNoIndex;
     m_curStreamType = StreamType::Unsupported;
     ++m_trafCount;
+    m_trafProtections.emplace_back();
     return true;
 }
 
@@ -106,6 +105,10 @@ int CDashMp4Parser::_ReadMoofChild(uint32_t type, BoxReader& r)
         return _ReadSaiz(r);
     case FourCC("senc"):
         return _ReadSenc(r);
+    case FourCC("sbgp"):
+        return _ReadSbgp(r);
+    case FourCC("sgpd"):
+        return _ReadSgpd(r, _CurrentTraf().groups);
     default:
         return _SkipBox(r);
     }
@@ -135,6 +138,7 @@ int CDashMp4Parser::_ReadTfhd(BoxReader& r)
     m_trafFollowsData = m_trafCount > 1 && (flags & (kTfhdBaseDataOffset | kTfhdBaseIsMoof)) == 0;
 
     const bool isKnownTrack = _SetFragInfo(trackId) == kProcessOk;
+    _CurrentTraf().trackIndex = m_curTrackIndex;
     if (const _STrackInfo* track = ElementAt(m_tracks, m_curTrackIndex); track && m_listener)
         m_listener->SetTimescale(track->timescale, m_curStreamType);
     if (!isKnownTrack) {
@@ -294,31 +298,6 @@ int CDashMp4Parser::_ReadSaiz(BoxReader& r)
     const uint32_t count = r.U32();
     if (defaultSize == 0 && !r.CanRead(count)) return _Overrun("readSAIZ", r);
     return _SkipBox(r);
-}
-
-// Only checked, as far as the vector length is known: the track's, unless the box gives its own.
-int CDashMp4Parser::_ReadSenc(BoxReader& r)
-{
-    const uint32_t flags = r.FullBoxHeader().flags;
-    const _STrackInfo* track = ElementAt(m_tracks, m_curTrackIndex);
-    // A plain value, not an optional: some compilers take a read after the check for one that may be unset.
-    constexpr int kUnknownIvSize = -1;
-    int ivSize = track && track->perSampleIvSize ? *track->perSampleIvSize : kUnknownIvSize;
-    if (flags & kSencOverridesTrack) {
-        const ByteSpan override = r.Bytes(kSencOverrideSize);
-        if (r.Ok()) ivSize = override.begin()[3];
-    }
-    const uint32_t count = r.U32();
-    if (ivSize == kUnknownIvSize) {
-        if (!r.CanRead(count, (flags & kSencSubsamples) ? sizeof(uint16_t) : 0)) return _Overrun("readSENC", r);
-        return _SkipBox(r);
-    }
-    if (!(flags & kSencSubsamples) && !r.CanRead(count, ivSize)) return _Overrun("readSENC", r);
-    for (uint32_t i = 0; (flags & kSencSubsamples) && i < count && r.Ok(); ++i) {
-        r.Skip(ivSize);
-        r.Skip(uint64_t{r.U16()} * kSubsampleSize);
-    }
-    return r.Ok() ? kProcessOk : _Overrun("readSENC", r);
 }
 
 }  // namespace dashengine

@@ -167,6 +167,10 @@ int CDashMp4Parser::_ReadMoovChild(uint32_t type, BoxReader& r)
         return _ReadStsd(r);
     case FourCC("trex"):
         return _ReadTrex(r);
+    case FourCC("sgpd"): {
+        _STrackInfo* track = _TrackBeingRead();
+        return track ? _ReadSgpd(r, track->protectionGroups) : _SkipBox(r);
+    }
     default:
         return _SkipBox(r);
     }
@@ -250,7 +254,7 @@ int CDashMp4Parser::_ReadStsd(BoxReader& r)
     if (!r.Ok()) return _Overrun("readSTSD", r);
 
     if (!m_moovInfo.traks.empty()) m_moovInfo.traks.back() = {entriesPosition, entries.size(), entryCount};
-    if (_STrackInfo* track = _TrackBeingRead()) track->perSampleIvSize = PerSampleIvSize(entries, entryCount);
+    if (_STrackInfo* track = _TrackBeingRead()) track->protection = TrackProtection(entries, entryCount);
     return kProcessOk;
 }
 

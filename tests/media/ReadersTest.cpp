@@ -178,6 +178,59 @@ TEST(DamagedBoxes, WhoseContentLiesBeyondThemEndTheStream)
         EXPECT_EQ(rig.Media(Fragment({{"s"}, 0, 1, 1, box})), Fragment({{"s"}, 0, 1, 1, box}));
 }
 
+TEST(SampleEncryption, TakesEachSamplesVectorLengthFromItsGroup)
+{
+    const auto seig = [](uint8_t vectorSize, const std::string& constant = {}) {
+        return Zeros(2) + U8(1) + U8(vectorSize) + Zeros(16) + constant;
+    };
+    const auto sgpd = [](const std::string& entry) {
+        return FullBox("sgpd", 1, 0, "seig" + U32(static_cast<uint32_t>(entry.size())) + U32(1) + entry);
+    };
+    const auto sbgp = [](uint32_t samples, uint32_t index) {
+        return FullBox("sbgp", 0, 0, "seig" + U32(1) + U32(samples) + U32(index));
+    };
+    // Two samples with one subsample each. The vectors are of 0xFF, which read as a subsample count runs far beyond.
+    const auto senc = [](size_t first, size_t second) {
+        const auto entry = [](size_t vector) { return std::string(vector, '\xff') + U16(1) + U16(2) + U32(3); };
+        return FullBox("senc", 0, 2, U32(2) + entry(first) + entry(second));
+    };
+    const std::string tenc = FullBox("tenc", 0, 0, Zeros(2) + U8(1) + U8(8) + Zeros(16));
+    const std::string encv = VideoSampleEntry("encv", Box("sinf", Box("frma", "avc1") + Box("schi", tenc)));
+    struct Case {
+        const char* name;
+        std::string stblExtra;
+        std::string trafExtra;
+        bool isSound;
+    };
+    const Case cases[] = {
+        {"GroupOfTheFragment", "", sbgp(2, 0x10001) + sgpd(seig(16)) + senc(16, 16), true},
+        {"GroupOfTheTrack", sgpd(seig(16)), sbgp(2, 1) + senc(16, 16), true},
+        {"GroupsAfterTheSenc", "", senc(16, 16) + sgpd(seig(16)) + sbgp(2, 0x10001), true},
+        {"SecondSampleOutsideTheGroup", "", sbgp(1, 0x10001) + sgpd(seig(16)) + senc(16, 8), true},
+        {"ConstantVector", "", sbgp(2, 0x10001) + sgpd(seig(0, U8(16) + Zeros(16))) + senc(0, 0), true},
+        {"TheTracksDefault", "", senc(8, 8), true},
+        {"NeitherTheGroupNorTheDefault", "", sbgp(2, 0x10001) + sgpd(seig(16)) + senc(12, 12), false},
+        {"AGroupWithoutDescription", "", sbgp(2, 0x10002) + sgpd(seig(16)) + senc(16, 16), false},
+    };
+    for (const Case& test : cases) {
+        TrackSpec track{"vide", {encv}};
+        track.stblExtra = test.stblExtra;
+        MediaRig rig;
+        rig.Init(InitSegment(track));
+        FragmentSpec spec{{"first", "second"}};
+        spec.trafExtra = test.trafExtra;
+        const std::string fragment = Fragment(spec);
+        rig.Next(segment_type_t::Media);
+        const LogCapture log;
+        EXPECT_EQ(rig.Feed(fragment) == kProcessInvalidBox, !test.isSound) << test.name;
+        EXPECT_EQ(log.Contains("readSENC, buffer underflow"), !test.isSound) << test.name;
+        EXPECT_EQ(FindBoxes(rig.pulled, "moof").size(), test.isSound ? 1u : 0u) << test.name;
+        if (test.isSound) {
+            EXPECT_THAT(rig.pulled, testing::EndsWith(fragment)) << test.name;
+        }
+    }
+}
+
 TEST(DamagedBoxes, AMediaSegmentWithoutMoofEndsTheStreamBeforeItsSamples)
 {
     MediaRig rig;
@@ -230,7 +283,8 @@ TEST(Parser, ReadsABoxHandedToItInPiecesAndRefusesARepeatedTrack)
     const _SMp4Box box{moov.size(), FourCC("moov")};
     EXPECT_EQ(parser._ProcessBoxData(box, ByteSpan(moov.data(), 50)), kProcessOk);
     EXPECT_EQ(parser._ProcessBoxData(box, BytesAfter(ByteSpan(moov), 50)), kProcessFail);
-    EXPECT_THAT(parser.Tracks(), ElementsAre(FieldsAre(1, 1000, FourCC("vide"), 0, std::nullopt)));
+    EXPECT_THAT(parser.Tracks(),
+                ElementsAre(FieldsAre(1, 1000, FourCC("vide"), 0, testing::Eq(std::nullopt), testing::IsEmpty())));
 }
 
 TEST(SegmentIndex, CountsFromTheEndOfTheIndexRange)
