@@ -64,6 +64,7 @@ int CDashMp4Parser::_ProcessMoofBox()
     m_trafFollowsData = false;
     m_trafCount = m_trunCount = 0;
     m_trafProtections.clear();
+    m_moofHasStreamTrack = false;
     m_baseDataOffset = m_pos;
     for (StreamType type : {StreamType::Video, StreamType::Audio})
         m_indexes[type].track = m_indexes[type].fragment = kNoIndex;
@@ -75,7 +76,10 @@ int CDashMp4Parser::_ProcessMoofBox()
         PARSER_LOG("parsed MOOF for PSSH, stream type: '%c'", static_cast<char>(m_dataType));
         m_cencInitDataManager.OnMoofAtomParsed();
     }
-    return result;
+    // The stream's media of that time would be missing. Without a movie no track is known.
+    if (result != kProcessOk || m_moofHasStreamTrack || !IsStreamHandler(m_dataType) || m_tracks.empty()) return result;
+    PARSER_LOG("no traf of a %c%c%c%c track in the moof", FOURCC_CHARS(m_dataType));
+    return kProcessInvalidBox;
 }
 
 bool CDashMp4Parser::_EnterMoofContainer(uint32_t type)
@@ -200,6 +204,7 @@ int CDashMp4Parser::_SetFragInfo(uint32_t trackId)
     }
 
     m_curStreamType = StreamTypeOf(m_dataType, m_tracks[m_curTrackIndex].handlerType);
+    m_moofHasStreamTrack |= TrackFitsStream(m_dataType, m_tracks[m_curTrackIndex].handlerType);
     if (TrackIndexes* indexes = m_indexes.Find(m_curStreamType)) {
         indexes->track = m_curTrackIndex;
         indexes->fragment = m_curFragmentIndex;
@@ -244,37 +249,43 @@ int CDashMp4Parser::_ReadTrun(BoxReader& r)
     return r.Ok() ? kProcessOk : _Underflow("readTRUN", r);
 }
 
-// Lists the samples of a 'trun', which lie from m_baseDataOffset on.
+// Lists the samples of a 'trun', which lie from m_baseDataOffset on, and notes where they lie.
 void CDashMp4Parser::_AddSamples(_SFragment& fragment, uint32_t flags, uint32_t count, BoxReader& r)
 {
     const _STrackInfo* track = ElementAt(m_tracks, fragment.trackIndex);
     uint32_t timescale = track ? track->timescale : 0;
     PARSER_LOG("DEBUG the timeScale is %u", timescale);
     if (timescale == 0) timescale = m_movieTimescale;
-    if (timescale == 0) {
-        PARSER_LOG("readTRUN, timescale zero");
-        return;
-    }
+    if (timescale == 0) PARSER_LOG("readTRUN, timescale zero");
 
     const SampleDefaults& defaults = fragment.defaults;
     const uint32_t firstSampleFlags = OptionalField(r, flags, kTrunFirstSampleFlags, defaults.flags);
-    if (count > m_sampleAllowance) {
+    bool lists = timescale != 0;
+    if (lists && count > m_sampleAllowance) {
         PARSER_LOG("readTRUN, too many samples to list, %u", count);
-        return;
+        lists = false;
     }
-    m_sampleAllowance -= count;
+    if (lists) m_sampleAllowance -= count;
 
-    for (uint32_t i = 0; i < count; ++i) {
+    // Samples that are not listed still have to lie inside the 'mdat'. 64 bits: the sizes add up beyond 32.
+    const uint64_t start = m_baseDataOffset;
+    const bool walks = lists || (flags & kTrunSampleFields) != 0;
+    uint64_t bytes = walks ? 0 : uint64_t{count} * defaults.size;
+    for (uint32_t i = 0; walks && i < count; ++i) {
         const uint32_t duration = OptionalField(r, flags, kTrunDuration, defaults.duration);
         const uint32_t size = OptionalField(r, flags, kTrunSize, defaults.size);
         const uint32_t sampleFlags = OptionalField(r, flags, kTrunFlags, i == 0 ? firstSampleFlags : defaults.flags);
         OptionalField(r, flags, kTrunCompositionOffset, 0);
         const bool isSync = fragment.streamType == StreamType::Audio ||
                             (sampleFlags & (kSampleDependsOnOthers | kSampleIsNonSync)) == 0;
-        AppendSample(fragment.samples, m_baseDataOffset, size, duration * Dashcommon::kUsPerSecond / timescale, isSync);
-        m_baseDataOffset += size;
+        if (lists)
+            AppendSample(fragment.samples, start + bytes, size, duration * Dashcommon::kUsPerSecond / timescale,
+                         isSync);
+        bytes += size;
     }
-    if (++fragment.trunCount > 1) PARSER_LOG("This Fragment contain more than one trun box!!!!!!!!!!!!");
+    m_baseDataOffset = start + bytes;
+    if (bytes > 0) m_sampleExtents.push_back({start, bytes});
+    if (lists && ++fragment.trunCount > 1) PARSER_LOG("This Fragment contain more than one trun box!!!!!!!!!!!!");
 }
 
 int CDashMp4Parser::_ReadSaio(BoxReader& r)
