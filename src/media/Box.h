@@ -32,6 +32,29 @@ inline constexpr uint32_t kVideoHandler = FourCC("vide");
 inline constexpr uint32_t kAudioHandler = FourCC("soun");
 inline constexpr uint32_t kSubtitleHandler = FourCC("subt");
 
+constexpr bool IsSubtitleHandler(uint32_t handler)
+{
+    return handler == kSubtitleHandler || handler == FourCC("text") || handler == FourCC("sbtl");
+}
+
+// Whether a track of `trackHandler` can be what a stream of `streamHandler`, one of the three above, plays.
+constexpr bool TrackFitsStream(uint32_t streamHandler, uint32_t trackHandler)
+{
+    switch (streamHandler) {
+    case kVideoHandler:
+        return trackHandler == kVideoHandler;
+    case kAudioHandler:
+        return trackHandler == kAudioHandler || trackHandler == FourCC("m1a ");
+    default:
+        return IsSubtitleHandler(trackHandler);
+    }
+}
+
+constexpr bool IsStreamHandler(uint32_t handler)
+{
+    return handler == kVideoHandler || handler == kAudioHandler || handler == kSubtitleHandler;
+}
+
 // The length of the header that begins with these two fields.
 constexpr size_t BoxHeaderLength(uint32_t sizeField, uint32_t type)
 {

@@ -32,6 +32,8 @@ void CDashMp4Parser::Reset()
     m_curFragmentIndex = kNoIndex;
     m_fragmentSequence = 0;
     m_sampleAllowance = kMaxSampleAllowance;
+    m_sampleExtents.clear();
+    m_heldOutput.clear();
     Restart();
 }
 
@@ -49,7 +51,18 @@ bool CDashMp4Parser::IsInsideBox() const
 
 bool CDashMp4Parser::HasPendingOutput() const
 {
-    return m_box.state == BoxState::Passing && m_box.handled < m_boxData.size();
+    if (m_box.state != BoxState::Passing) return false;
+    return m_box.handled < m_boxData.size() || (!m_heldOutput.empty() && !AwaitsMediaData());
+}
+
+int CDashMp4Parser::HoldOutput(ByteSpan bytes)
+{
+    if (m_heldOutput.size() + bytes.size() > kMaxHeldSize) {
+        PARSER_LOG("too much to hold before the mdat, %zu", m_heldOutput.size() + bytes.size());
+        return kProcessInvalidBox;
+    }
+    return TryAllocating([&] { m_heldOutput.insert(m_heldOutput.end(), bytes.begin(), bytes.end()); }) ? kProcessOk
+                                                                                                       : kProcessFail;
 }
 
 int CDashMp4Parser::TransferBlock(const void* adaptationSet, const std::string& indexRange, Dashcommon::ByteRing& in,
@@ -143,6 +156,12 @@ int CDashMp4Parser::_ReadHeaderFields(ByteSpan header, segment_type_t kind)
         PARSER_LOG("mdat without moof in a media segment");
         return kProcessInvalidBox;
     }
+    // A demuxer would read them elsewhere, or stop.
+    if (type == kMdat && !_SamplesLieIn(m_pos + header.size(), size - header.size())) {
+        PARSER_LOG("samples outside the mdat at %" PRIu64 ", size %" PRIu64, m_pos, size);
+        return kProcessInvalidBox;
+    }
+    if (type == kMdat) m_sampleExtents.clear();
     m_box = {size, type, header.size(), BoxState::Collecting};
     return kProcessOk;
 }
@@ -217,12 +236,32 @@ int CDashMp4Parser::_ReadCompleteBox(const void* adaptationSet)
     }
 }
 
+bool CDashMp4Parser::_SamplesLieIn(uint64_t payloadStart, uint64_t payloadSize) const
+{
+    return std::all_of(m_sampleExtents.begin(), m_sampleExtents.end(), [&](const SampleExtent& extent) {
+        return extent.start >= payloadStart && extent.start - payloadStart <= payloadSize &&
+               extent.size <= payloadSize - (extent.start - payloadStart);
+    });
+}
+
 int CDashMp4Parser::_OutputBoxData(Dashcommon::IOutputBuffer& out, size_t& outLen)
 {
     if (!HasPendingOutput()) return kProcessOk;
-    if (const int result = PushWhole(out, m_boxData); result != kProcessOk) return result;
+    if (AwaitsMediaData()) {
+        const int result = HoldOutput(m_boxData);
+        if (result == kProcessOk) m_box.handled = m_boxData.size();
+        return result;
+    }
+    const auto write = [&](Bytes& bytes) {
+        const int result = bytes.empty() ? kProcessOk : PushWhole(out, bytes);
+        if (result == kProcessOk) outLen += bytes.size();
+        return result;
+    };
+    if (const int result = write(m_heldOutput); result != kProcessOk) return result;
+    m_heldOutput.clear();
+    if (m_box.handled >= m_boxData.size()) return kProcessOk;
+    if (const int result = write(m_boxData); result != kProcessOk) return result;
     m_box.handled = m_boxData.size();
-    outLen += m_boxData.size();
     return kProcessOk;
 }
 

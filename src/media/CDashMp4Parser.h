@@ -64,6 +64,11 @@ public:
     bool IsInsideBox() const;
     bool HasPendingOutput() const;
 
+    // Samples have been listed that no 'mdat' has yet been seen to hold. Until one does, the boxes that list them, and
+    // any that follow, wait in the parser; HoldOutput adds bytes to them.
+    bool AwaitsMediaData() const { return !m_sampleExtents.empty(); }
+    int HoldOutput(ByteSpan bytes);
+
     // For the listener's OnBoxEnd.
     const Bytes& HeldBox() const { return m_boxData; }
     Bytes& MutableHeldBox() { return m_boxData; }
@@ -102,6 +107,7 @@ private:
     int _CollectBox(Dashcommon::ByteRing& in, segment_type_t kind);
     int _ProcessCompleteBox(const void* adaptationSet, const std::string& indexRange);
     int _ReadCompleteBox(const void* adaptationSet);
+    bool _SamplesLieIn(uint64_t payloadStart, uint64_t payloadSize) const;
     int _OutputBoxData(Dashcommon::IOutputBuffer& out, size_t& outLen);
     int _TransferBoxData(Dashcommon::ByteRing& in, Dashcommon::IOutputBuffer& out, size_t& outLen);
     void _FinishBox(const std::string& indexRange);
@@ -139,7 +145,14 @@ private:
     void _AddSamples(_SFragment& fragment, uint32_t flags, uint32_t count, BoxReader& r);
     int _ReadSaio(BoxReader& r);
     int _ReadSaiz(BoxReader& r);
+
+    // CDashMp4ParserEncryption.cpp: the protection of the samples.
+    TrafProtection& _CurrentTraf();
     int _ReadSenc(BoxReader& r);
+    int _ReadSbgp(BoxReader& r);
+    int _ReadSgpd(BoxReader& r, std::vector<SampleProtection>& groups) const;
+    int _CheckSencs() const;
+    int _CheckSenc(const TrafProtection& traf, size_t position, size_t end) const;
 
     // CDashMp4ParserMessages.cpp: boxes whose contents go elsewhere than to the output.
     int _ProcessEmsgBox(const void* adaptationSet);
@@ -187,6 +200,14 @@ private:
     PerType<TrackIndexes> m_indexes;
     uint32_t m_orgSubtitleTrackId = kNoTrackId;
 
+    // Where in the segment the runs of samples listed since the last 'mdat' lie, and the output that waits for it.
+    struct SampleExtent {
+        uint64_t start;
+        uint64_t size;
+    };
+    std::vector<SampleExtent> m_sampleExtents;
+    Bytes m_heldOutput;
+
     moof_info_t m_moofInfo;
     uint64_t m_moofCount = 0;  // 'moof' boxes walked, so that each fragment knows whether the last one named it
     uint32_t m_fragmentSequence = 0;
@@ -196,6 +217,8 @@ private:
     uint64_t m_baseDataOffset = 0;  // where the last samples ended, and so where the next begin unless they say
     uint64_t m_sampleAllowance = kMaxSampleAllowance;
     unsigned m_trafCount = 0;
+    std::vector<TrafProtection> m_trafProtections;  // of the 'moof' being walked
+    bool m_moofHasStreamTrack = false;
     bool m_trafFollowsData = false;  // this 'traf' counts its offsets from the previous one's samples
 
     // The offsets that count across the end of the 'moof', and so change when it grows.

@@ -24,10 +24,6 @@ constexpr uint32_t kTrunCompositionOffset = 0x000800;
 constexpr uint32_t kTrunSampleFields = kTrunDuration | kTrunSize | kTrunFlags | kTrunCompositionOffset;
 
 constexpr uint32_t kAuxInfoType = 0x000001;  // of 'saio' and 'saiz'
-constexpr uint32_t kSencOverridesTrack = 0x000001;
-constexpr uint32_t kSencSubsamples = 0x000002;
-constexpr size_t kSencOverrideSize = 20;  // algorithm, vector length and key id
-constexpr size_t kSubsampleSize = 6;
 
 constexpr uint32_t kSampleDependsOnOthers = 0x01000000;
 constexpr uint32_t kSampleIsNonSync = 0x00010000;
@@ -67,17 +63,23 @@ int CDashMp4Parser::_ProcessMoofBox()
     m_firstTrunLacksOffset = false;
     m_trafFollowsData = false;
     m_trafCount = m_trunCount = 0;
+    m_trafProtections.clear();
+    m_moofHasStreamTrack = false;
     m_baseDataOffset = m_pos;
     for (StreamType type : {StreamType::Video, StreamType::Audio})
         m_indexes[type].track = m_indexes[type].fragment = kNoIndex;
     ++m_moofCount;
 
-    const int result = _WalkHeldBox(EMp4Type::Moof);
+    int result = _WalkHeldBox(EMp4Type::Moof);
+    if (result == kProcessOk) result = _CheckSencs();
     if (IsCencMode()) {
         PARSER_LOG("parsed MOOF for PSSH, stream type: '%c'", static_cast<char>(m_dataType));
         m_cencInitDataManager.OnMoofAtomParsed();
     }
-    return result;
+    // The stream's media of that time would be missing. Without a movie no track is known.
+    if (result != kProcessOk || m_moofHasStreamTrack || !IsStreamHandler(m_dataType) || m_tracks.empty()) return result;
+    PARSER_LOG("no traf of a %c%c%c%c track in the moof", FOURCC_CHARS(m_dataType));
+    return kProcessInvalidBox;
 }
 
 bool CDashMp4Parser::_EnterMoofContainer(uint32_t type)
@@ -86,6 +88,7 @@ bool CDashMp4Parser::_EnterMoofContainer(uint32_t type)
     m_curTrackIndex = m_curFragmentIndex = kNoIndex;
     m_curStreamType = StreamType::Unsupported;
     ++m_trafCount;
+    m_trafProtections.emplace_back();
     return true;
 }
 
@@ -106,6 +109,10 @@ int CDashMp4Parser::_ReadMoofChild(uint32_t type, BoxReader& r)
         return _ReadSaiz(r);
     case FourCC("senc"):
         return _ReadSenc(r);
+    case FourCC("sbgp"):
+        return _ReadSbgp(r);
+    case FourCC("sgpd"):
+        return _ReadSgpd(r, _CurrentTraf().groups);
     default:
         return _SkipBox(r);
     }
@@ -135,6 +142,7 @@ int CDashMp4Parser::_ReadTfhd(BoxReader& r)
     m_trafFollowsData = m_trafCount > 1 && (flags & (kTfhdBaseDataOffset | kTfhdBaseIsMoof)) == 0;
 
     const bool isKnownTrack = _SetFragInfo(trackId) == kProcessOk;
+    _CurrentTraf().trackIndex = m_curTrackIndex;
     if (const _STrackInfo* track = ElementAt(m_tracks, m_curTrackIndex); track && m_listener)
         m_listener->SetTimescale(track->timescale, m_curStreamType);
     if (!isKnownTrack) {
@@ -196,6 +204,7 @@ int CDashMp4Parser::_SetFragInfo(uint32_t trackId)
     }
 
     m_curStreamType = StreamTypeOf(m_dataType, m_tracks[m_curTrackIndex].handlerType);
+    m_moofHasStreamTrack |= TrackFitsStream(m_dataType, m_tracks[m_curTrackIndex].handlerType);
     if (TrackIndexes* indexes = m_indexes.Find(m_curStreamType)) {
         indexes->track = m_curTrackIndex;
         indexes->fragment = m_curFragmentIndex;
@@ -240,37 +249,43 @@ int CDashMp4Parser::_ReadTrun(BoxReader& r)
     return r.Ok() ? kProcessOk : _Underflow("readTRUN", r);
 }
 
-// Lists the samples of a 'trun', which lie from m_baseDataOffset on.
+// Lists the samples of a 'trun', which lie from m_baseDataOffset on, and notes where they lie.
 void CDashMp4Parser::_AddSamples(_SFragment& fragment, uint32_t flags, uint32_t count, BoxReader& r)
 {
     const _STrackInfo* track = ElementAt(m_tracks, fragment.trackIndex);
     uint32_t timescale = track ? track->timescale : 0;
     PARSER_LOG("DEBUG the timeScale is %u", timescale);
     if (timescale == 0) timescale = m_movieTimescale;
-    if (timescale == 0) {
-        PARSER_LOG("readTRUN, timescale zero");
-        return;
-    }
+    if (timescale == 0) PARSER_LOG("readTRUN, timescale zero");
 
     const SampleDefaults& defaults = fragment.defaults;
     const uint32_t firstSampleFlags = OptionalField(r, flags, kTrunFirstSampleFlags, defaults.flags);
-    if (count > m_sampleAllowance) {
+    bool lists = timescale != 0;
+    if (lists && count > m_sampleAllowance) {
         PARSER_LOG("readTRUN, too many samples to list, %u", count);
-        return;
+        lists = false;
     }
-    m_sampleAllowance -= count;
+    if (lists) m_sampleAllowance -= count;
 
-    for (uint32_t i = 0; i < count; ++i) {
+    // Samples that are not listed still have to lie inside the 'mdat'. 64 bits: the sizes add up beyond 32.
+    const uint64_t start = m_baseDataOffset;
+    const bool walks = lists || (flags & kTrunSampleFields) != 0;
+    uint64_t bytes = walks ? 0 : uint64_t{count} * defaults.size;
+    for (uint32_t i = 0; walks && i < count; ++i) {
         const uint32_t duration = OptionalField(r, flags, kTrunDuration, defaults.duration);
         const uint32_t size = OptionalField(r, flags, kTrunSize, defaults.size);
         const uint32_t sampleFlags = OptionalField(r, flags, kTrunFlags, i == 0 ? firstSampleFlags : defaults.flags);
         OptionalField(r, flags, kTrunCompositionOffset, 0);
         const bool isSync = fragment.streamType == StreamType::Audio ||
                             (sampleFlags & (kSampleDependsOnOthers | kSampleIsNonSync)) == 0;
-        AppendSample(fragment.samples, m_baseDataOffset, size, duration * Dashcommon::kUsPerSecond / timescale, isSync);
-        m_baseDataOffset += size;
+        if (lists)
+            AppendSample(fragment.samples, start + bytes, size, duration * Dashcommon::kUsPerSecond / timescale,
+                         isSync);
+        bytes += size;
     }
-    if (++fragment.trunCount > 1) PARSER_LOG("This Fragment contain more than one trun box!!!!!!!!!!!!");
+    m_baseDataOffset = start + bytes;
+    if (bytes > 0) m_sampleExtents.push_back({start, bytes});
+    if (lists && ++fragment.trunCount > 1) PARSER_LOG("This Fragment contain more than one trun box!!!!!!!!!!!!");
 }
 
 int CDashMp4Parser::_ReadSaio(BoxReader& r)
@@ -294,31 +309,6 @@ int CDashMp4Parser::_ReadSaiz(BoxReader& r)
     const uint32_t count = r.U32();
     if (defaultSize == 0 && !r.CanRead(count)) return _Overrun("readSAIZ", r);
     return _SkipBox(r);
-}
-
-// Only checked, as far as the vector length is known: the track's, unless the box gives its own.
-int CDashMp4Parser::_ReadSenc(BoxReader& r)
-{
-    const uint32_t flags = r.FullBoxHeader().flags;
-    const _STrackInfo* track = ElementAt(m_tracks, m_curTrackIndex);
-    // A plain value, not an optional: some compilers take a read after the check for one that may be unset.
-    constexpr int kUnknownIvSize = -1;
-    int ivSize = track && track->perSampleIvSize ? *track->perSampleIvSize : kUnknownIvSize;
-    if (flags & kSencOverridesTrack) {
-        const ByteSpan override = r.Bytes(kSencOverrideSize);
-        if (r.Ok()) ivSize = override.begin()[3];
-    }
-    const uint32_t count = r.U32();
-    if (ivSize == kUnknownIvSize) {
-        if (!r.CanRead(count, (flags & kSencSubsamples) ? sizeof(uint16_t) : 0)) return _Overrun("readSENC", r);
-        return _SkipBox(r);
-    }
-    if (!(flags & kSencSubsamples) && !r.CanRead(count, ivSize)) return _Overrun("readSENC", r);
-    for (uint32_t i = 0; (flags & kSencSubsamples) && i < count && r.Ok(); ++i) {
-        r.Skip(ivSize);
-        r.Skip(uint64_t{r.U16()} * kSubsampleSize);
-    }
-    return r.Ok() ? kProcessOk : _Overrun("readSENC", r);
 }
 
 }  // namespace dashengine

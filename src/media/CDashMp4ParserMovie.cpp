@@ -1,4 +1,6 @@
 // The walk through the boxes inside a held 'moov' or 'moof', and the readers of the 'moov'.
+#include <algorithm>
+
 #include "media/CDashMp4Parser.h"
 #include "media/MediaLog.h"
 #include "media/SampleDescriptions.h"
@@ -131,7 +133,14 @@ int CDashMp4Parser::_ProcessMoovBox()
         m_cencInitDataManager.OnMoovAtomParsed();
     }
     _AlignSubtitleTrex();
-    return result;
+
+    // Such a stream would play the wrong kind of media, or nothing.
+    const bool hasStreamTrack = std::any_of(m_tracks.begin(), m_tracks.end(), [this](const _STrackInfo& track) {
+        return TrackFitsStream(m_dataType, track.handlerType);
+    });
+    if (result != kProcessOk || hasStreamTrack || !IsStreamHandler(m_dataType)) return result;
+    PARSER_LOG("no %c%c%c%c track in the moov", FOURCC_CHARS(m_dataType));
+    return kProcessInvalidBox;
 }
 
 bool CDashMp4Parser::_EnterMoovContainer(uint32_t type)
@@ -167,6 +176,10 @@ int CDashMp4Parser::_ReadMoovChild(uint32_t type, BoxReader& r)
         return _ReadStsd(r);
     case FourCC("trex"):
         return _ReadTrex(r);
+    case FourCC("sgpd"): {
+        _STrackInfo* track = _TrackBeingRead();
+        return track ? _ReadSgpd(r, track->protectionGroups) : _SkipBox(r);
+    }
     default:
         return _SkipBox(r);
     }
@@ -232,8 +245,7 @@ int CDashMp4Parser::_ReadHdlr(BoxReader& r)
     track->handlerType = handler;
     _LinkSegmentEntry(track->trackId);
 
-    const bool isSubtitleTrack = handler == kSubtitleHandler || handler == FourCC("text");
-    if (m_dataType == kSubtitleHandler && isSubtitleTrack && m_orgSubtitleTrackId == kNoTrackId) {
+    if (m_dataType == kSubtitleHandler && IsSubtitleHandler(handler) && m_orgSubtitleTrackId == kNoTrackId) {
         m_orgSubtitleTrackId = track->trackId;
         PARSER_LOG("Set m_orgSubtitleTrackId %d", m_orgSubtitleTrackId);
     }
@@ -250,7 +262,7 @@ int CDashMp4Parser::_ReadStsd(BoxReader& r)
     if (!r.Ok()) return _Overrun("readSTSD", r);
 
     if (!m_moovInfo.traks.empty()) m_moovInfo.traks.back() = {entriesPosition, entries.size(), entryCount};
-    if (_STrackInfo* track = _TrackBeingRead()) track->perSampleIvSize = PerSampleIvSize(entries, entryCount);
+    if (_STrackInfo* track = _TrackBeingRead()) track->protection = TrackProtection(entries, entryCount);
     return kProcessOk;
 }
 

@@ -64,7 +64,7 @@ bool CDashMp4Processor::AwaitsBytes() const
 {
     const bool lacksMoof = m_lastSegment && m_lastSegment->kind == segment_type_t::Media && m_parser.GetPos() > 0 &&
                            !m_parser.HasMoofInSegment();
-    return IsInsideBox() || m_inputControl.awaitsMdat || lacksMoof;
+    return IsInsideBox() || m_inputControl.awaitsMdat || m_parser.AwaitsMediaData() || lacksMoof;
 }
 
 int CDashMp4Processor::MP4Process(Segment_t* segment, Dashcommon::ByteRing* in, Dashcommon::IOutputBuffer* out)
@@ -133,8 +133,8 @@ void CDashMp4Processor::_TrackSegment(const Segment_t& segment)
 
 void CDashMp4Processor::_BeginSegment(const Segment_t& segment, bool isNewUrl)
 {
-    // The unfinished box would swallow the start of this segment.
-    m_bStreamInvalid |= IsInsideBox();
+    // The unfinished box would swallow the start of this segment; samples still awaited will not come.
+    m_bStreamInvalid |= IsInsideBox() || m_parser.AwaitsMediaData();
 
     m_parser.StartSegment();
     m_parser.SetMediaSegmentStartTime(segment.mediaTimeStartUs, segment.mediaTimeOffsetUs);
@@ -199,9 +199,14 @@ int CDashMp4Processor::_WriteMoovBoxIfNeeded(Dashcommon::IOutputBuffer& out, siz
     return kProcessOk;
 }
 
+// One whose samples have yet to be seen inside an 'mdat' goes to wait in the parser, in front of that 'mdat'.
 int CDashMp4Processor::_WriteMoofBoxIfNeeded(Dashcommon::IOutputBuffer& out, size_t& written)
 {
-    return _WritePendingOutput(out, m_inputControl.moofData, written);
+    Bytes& moof = m_inputControl.moofData;
+    if (moof.empty() || !m_parser.AwaitsMediaData()) return _WritePendingOutput(out, moof, written);
+    const int result = m_parser.HoldOutput(moof);
+    if (result == kProcessOk) moof.clear();
+    return result;
 }
 
 void CDashMp4Processor::OnBoxStart(CDashMp4Parser* /*parser*/, uint32_t type)

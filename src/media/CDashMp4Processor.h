@@ -34,16 +34,17 @@ public:
     //   -11   the output buffer or its ring of records is full. A buffer too small for a box is grown here.
     //   -1    a box could not be read and is passed on or dropped as it is. The stream goes on with the next call.
     //   -110  the stream cannot go on (an impossible box, one above 16 MiB, a 'moov' or 'moof' that declares more than
-    //         it holds, a media segment whose samples no 'moof' lists, an index request's bad 'sidx', a new segment
-    //         while the last stands inside a box). Nothing of the offending box is written; a refused header stays in
-    //         the ring. It is repeated until ResetStream.
+    //         it holds, a media segment whose samples no 'moof' lists, samples outside the 'mdat' after their 'moof',
+    //         a 'moof' without the stream's track, a 'moov' without a track of its kind, an index request's bad
+    //         'sidx', a new segment while the last stands inside a box or awaits its 'mdat'). Nothing of the offending
+    //         box or fragment is written; a refused header stays in the ring. It is repeated until ResetStream.
     //   -13   no segment.
     // `segment` is the request that the ring's bytes belong to. Keep it unchanged, and keep calling with it even with
     // an empty ring, until HasPendingOutput() is false. Another URL with isRetry set continues the same segment.
     int MP4Process(Segment_t* segment, Dashcommon::ByteRing* in, Dashcommon::IOutputBuffer* out);
 
     // Bytes are held that MP4Process can write without further input. Initialisation data that still waits for its
-    // first 'moof' does not count.
+    // first 'moof' does not count, nor a fragment that waits for its 'mdat'.
     bool HasPendingOutput() const;
 
     // A box has begun and some of its bytes have not been taken from the ring.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "media/SampleEntry.h"
@@ -23,13 +24,37 @@ struct _SMp4Box {
     BoxState state = BoxState::AwaitingHeader;
 };
 
+inline constexpr int kNoIndex = -1;
+
+// How a track by default, or a group of its samples, is protected ('tenc' or a 'seig' entry).
+struct SampleProtection {
+    bool isProtected = false;
+    uint8_t perSampleIvSize = 0;  // 0 for a protected sample: a constant vector, which no 'senc' repeats
+};
+
 // One per 'tkhd'.
 struct _STrackInfo {
     uint32_t trackId = 0;
     uint32_t timescale = 0;
     uint32_t handlerType = 0;
     uint64_t duration = 0;
-    std::optional<uint8_t> perSampleIvSize;  // of a protected track
+    std::optional<SampleProtection> protection;      // of a protected track
+    std::vector<SampleProtection> protectionGroups;  // the 'seig' descriptions of its 'stbl'
+};
+
+// A run of samples that share a 'seig' description: 0 for none, above kFragmentGroupBase one of the 'traf''s own.
+struct SampleGroupRun {
+    uint32_t sampleCount = 0;
+    uint32_t descriptionIndex = 0;
+};
+inline constexpr uint32_t kFragmentGroupBase = 0x10000;
+
+// What a 'traf' says of its samples' protection. Its boxes come in any order, so the 'senc' is judged at the end.
+struct TrafProtection {
+    int trackIndex = kNoIndex;
+    std::vector<SampleGroupRun> groupRuns;
+    std::vector<SampleProtection> groups;
+    std::vector<std::pair<size_t, size_t>> sencs;  // where the payload of each begins and ends in the 'moof'
 };
 
 struct SampleDefaults {
@@ -38,8 +63,6 @@ struct SampleDefaults {
     uint32_t size = 0;
     uint32_t flags = 0;
 };
-
-inline constexpr int kNoIndex = -1;
 
 // Null for kNoIndex and any other index outside the list.
 template <typename List>

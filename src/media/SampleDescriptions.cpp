@@ -107,7 +107,7 @@ ByteSpan FindVideoTencBox(ByteSpan entries)
     return FindChild(FindChild(sinf, FourCC("schi")), FourCC("tenc"));
 }
 
-std::optional<uint8_t> PerSampleIvSize(ByteSpan entries, uint32_t count)
+std::optional<SampleProtection> TrackProtection(ByteSpan entries, uint32_t count)
 {
     for (const ByteSpan entry : ListSampleEntries(entries, count)) {
         const uint32_t type = BoxType(entry);
@@ -116,9 +116,9 @@ std::optional<uint8_t> PerSampleIvSize(ByteSpan entries, uint32_t count)
         const ByteSpan sinf = FindBox(BytesAfter(entry, childrenOffset), {FourCC("sinf")});
         BoxReader tenc = PayloadReader(FindChild(FindChild(sinf, FourCC("schi")), FourCC("tenc")));
         tenc.FullBoxHeader();
-        tenc.Skip(3);  // reserved, the pattern and whether samples are protected
-        const uint8_t size = tenc.U8();
-        if (tenc.Ok()) return size;
+        tenc.Skip(2);  // reserved, and the pattern
+        const SampleProtection protection{tenc.U8() != 0, tenc.U8()};
+        if (tenc.Ok()) return protection;
     }
     return std::nullopt;
 }

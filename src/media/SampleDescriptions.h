@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/Box.h"
+#include "media/Mp4Records.h"
 
 namespace dashengine {
 
@@ -19,9 +20,8 @@ int _CalibrationDescIndex(const std::vector<ByteSpan>& entries, int index, uint3
 ByteSpan FindVideoDecoderConfig(ByteSpan entries);
 ByteSpan FindVideoTencBox(ByteSpan entries);
 
-// The length of the initialisation vector in front of each sample's encryption data, as the first protected entry of
-// the `count` gives it; nothing without one.
-std::optional<uint8_t> PerSampleIvSize(ByteSpan entries, uint32_t count);
+// The protection of the samples by default, as the first protected entry of the `count` gives it; nothing without one.
+std::optional<SampleProtection> TrackProtection(ByteSpan entries, uint32_t count);
 
 struct audio_prop_info_t {
     uint32_t timescale = 0;

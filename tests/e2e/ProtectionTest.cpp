@@ -58,5 +58,107 @@ TEST_P(Protection, ReachesTheDecryptorAndLeavesTheSamplesAlone)
     EXPECT_THAT(data, ElementsAreArray(row.data));
 }
 
+// Keys that change with every segment, each named by a sample group of the fragment, while the track's defaults name
+// none and give vectors of another size.
+struct KeyRotationRow {
+    const char* name;
+    bool groupsInInitialisation;  // else in each 'traf'
+    uint8_t groupVectorSize;      // those in each 'senc' are 16 bytes long
+};
+
+const KeyRotationRow kKeyRotations[] = {
+    {"GroupsInEachFragment", false, 16},
+    {"GroupsInTheInitialisation", true, 16},
+    {"GroupsWhoseVectorsDoNotFit", false, 8},
+};
+
+std::string KeyId(size_t index)
+{
+    return std::string(15, 'k') + static_cast<char>('0' + index);
+}
+
+std::string Sgpd(const std::vector<std::string>& entries)
+{
+    std::string payload = "seig" + U32(20) + U32(static_cast<uint32_t>(entries.size()));
+    for (const std::string& entry : entries) payload += entry;
+    return FullBox("sgpd", 1, 0, payload);
+}
+
+std::string Licence(size_t index)
+{
+    return Pssh(kWidevineSystemId, "licence for " + KeyId(index));
+}
+
+Track KeyRotatingVideo(const KeyRotationRow& row)
+{
+    const Synthetic spec{kVideo, "v"};
+    Track video = spec.Make();
+    std::vector<std::string> groups;
+    for (size_t i = 0; i < video.media.segments.size(); ++i)
+        groups.push_back(Zeros(2) + U8(1) + U8(row.groupVectorSize) + KeyId(i));
+
+    const std::string tenc = FullBox("tenc", 0, 0, Zeros(2) + U8(1) + U8(8) + Zeros(16));
+    const std::string sinf =
+        Box("sinf", Box("frma", "avc1") + FullBox("schm", 0, 0, "cenc" + U32(0x10000)) + Box("schi", tenc));
+    TrackSpec track{"vide",
+                    {VideoSampleEntry("encv", Box("avcC", "config") + sinf)},
+                    1,
+                    Synthetic::kTimescale,
+                    Synthetic::kSampleMs};
+    if (row.groupsInInitialisation) track.stblExtra = Sgpd(groups);
+    video.media.init = InitSegment(track);
+
+    constexpr uint16_t kClearBytes = 10;
+    for (size_t i = 0; i < video.media.segments.size(); ++i) {
+        std::string& segment = video.media.segments[i];
+        const std::vector<Mp4Sample> samples = ExtractSamples(spec.Init() + segment);
+        FragmentSpec fragment{{}, samples.at(0).decodeTime};
+        std::string senc = U32(static_cast<uint32_t>(samples.size()));
+        for (const Mp4Sample& sample : samples) {
+            fragment.samples.push_back(sample.bytes);
+            senc += "0123456789abcdef" + U16(1) + U16(kClearBytes) +
+                    U32(static_cast<uint32_t>(sample.bytes.size() - kClearBytes));
+        }
+        const auto group = static_cast<uint32_t>(row.groupsInInitialisation ? i + 1 : 0x10001);
+        fragment.trafExtra =
+            FullBox("sbgp", 0, 0, "seig" + U32(1) + U32(static_cast<uint32_t>(samples.size())) + U32(group)) +
+            (row.groupsInInitialisation ? "" : Sgpd({groups[i]})) + FullBox("senc", 0, 2, senc);
+        fragment.moofExtra = Licence(i);
+        segment = SplitBoxes(segment).at(0).bytes + Fragment(fragment);
+    }
+    return video;
+}
+
+std::string Concatenated(const std::vector<Mp4Box>& boxes)
+{
+    std::string bytes;
+    for (const Mp4Box& box : boxes) bytes += box.bytes;
+    return bytes;
+}
+
+using KeyRotation = EndToEndTable<KeyRotationRow>;
+INSTANTIATE_TEST_SUITE_P(, KeyRotation, testing::ValuesIn(kKeyRotations), RowName());
+
+TEST_P(KeyRotation, TakesEachSamplesVectorSizeFromItsGroup)
+{
+    const KeyRotationRow& row = GetParam();
+    const Track video = KeyRotatingVideo(row);
+    ASSERT_EQ(Open(OnePeriod({{video, "", kDescriptors}}), "|DRM_TYPE=DRM_TYPE_WIDEVINE"), DASH_OK);
+    if (row.groupVectorSize != 16) {
+        EXPECT_EQ(host.PullToEnd(), DASH_ERROR_TRANSPORT);
+        EXPECT_THAT(FindBoxes(host.Bytes(kVideo), "moof"), testing::IsEmpty());
+        return;
+    }
+    ASSERT_TRUE(Delivers(host, {video}));
+
+    // The decryptor reads these as they came.
+    const std::string source = video.media.Whole();
+    for (const char* path : {"moov/trak/mdia/minf/stbl/sgpd", "moof/traf/sbgp", "moof/traf/sgpd", "moof/traf/senc"})
+        EXPECT_EQ(Concatenated(FindBoxes(host.Bytes(kVideo), path)), Concatenated(FindBoxes(source, path))) << path;
+    std::vector<std::string> data;
+    for (const HostEvent& event : host.Events(DASH_EVENT_INIT_DATA)) data.push_back(event.bytes);
+    EXPECT_THAT(data, ElementsAreArray({Licence(1), Licence(2), Licence(3)}));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -230,6 +230,47 @@ TEST_P(LastingFault, GivesAnErrorThatStandsUntilASeek)
     EXPECT_TRUE(Delivers(host, {video, audio}, 1));
 }
 
+// Whole boxes that say what cannot be: samples outside the segment's 'mdat', a fragment without the stream's track,
+// initialisation of another kind of track.
+struct DamagedRow {
+    const char* name;
+    const char* path;
+    Fault fault;
+    const char* damagedBox;
+};
+
+const DamagedRow kDamaged[] = {
+    {"SamplesBeforeTheirMoof", "/v/3.m4s", Patched("moof/traf/trun", 16, testsupport::U32(0xFFFFF000)), "moof"},
+    {"SampleBeyondTheMdat", "/v/3.m4s", Patched("moof/traf/trun", 20, testsupport::U32(0x7FFFFFFF)), "moof"},
+    {"MoofWithoutTheStreamsTrack", "/v/3.m4s", Patched("moof/traf", 4, "free"), "moof"},
+    {"InitialisationOfAnotherKind", "/v/init.mp4", Body(Synthetic{kAudio, "a"}.Init()), "moov"},
+};
+
+class DamagedFragment : public FaultyOrigin, public testing::WithParamInterface<DamagedRow> {
+protected:
+    // As the origin serves it.
+    std::string DamagedBox() const
+    {
+        const DamagedRow& row = GetParam();
+        Response response;
+        for (size_t i = 0; i < video.media.segments.size(); ++i)
+            if (video.SegmentPath(i) == row.path) response.SetBody(video.media.segments[i]);
+        if (video.InitPath() == row.path) response.SetBody(video.media.init);
+        row.fault(response);
+        return testsupport::FindBoxes(*response.body, row.damagedBox).at(0).bytes;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(, DamagedFragment, testing::ValuesIn(kDamaged), RowName());
+
+TEST_P(DamagedFragment, IsAnErrorAndNoneOfItIsHandedOut)
+{
+    OnRequest(GetParam().path, GetParam().fault);
+    ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
+    EXPECT_EQ(host.PullToEnd(), DASH_ERROR_TRANSPORT);
+    ExpectUndamaged();
+    EXPECT_EQ(host.Bytes(kVideo).find(DamagedBox()), std::string::npos);
+}
+
 // With the response headers of every transfer captured, or only those of the repeated request.
 class DebugText : public FaultyOrigin, public testing::WithParamInterface<bool> {};
 INSTANTIATE_TEST_SUITE_P(, DebugText, testing::Bool(),

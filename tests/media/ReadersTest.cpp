@@ -1,6 +1,8 @@
 // What the engine learns from the boxes: sample tables, segment indexes, events, reference times and brands.
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "MediaRig.h"
 #include "media/BoxFields.h"
 #include "media/BoxWriter.h"
@@ -70,21 +72,25 @@ TEST(SampleTable, ListsEveryTrunOfEachTrackAtItsPlaceInTheSegment)
         return Traf(2, 0x30 | flags, base + U32(4) + U32(nonSync), FullBox("trun", 0, 0x1, U32(2) + U32(100)));
     };
 
-    MediaRig rig;
-    rig.Init(InitSegment(video, Trak(audio) + Box("mvex", Trex(audio))));
-    const std::string before = Box("styp", Zeros(1192));
-    rig.Media(before + Box("moof", videoTraf + audioTraf(0, "")));
-    EXPECT_THAT(TableOf(rig, StreamType::Video),
-                FieldsAre(4, 37, 200098, ElementsAre(10, 10, 7, 10), ElementsAre(1700, 1710, 1720, 1184),
-                          ElementsAre(33366, 33366, 100000, 33366), ElementsAre(1, 0, 0, 0)));
-    EXPECT_THAT(TableOf(rig, StreamType::Audio), FieldsAre(2, 8, 40000, ElementsAre(4, 4), ElementsAre(1294, 1298),
-                                                           ElementsAre(20000, 20000), ElementsAre(1, 1)));
+    // The tables come as soon as the 'moof' has been read: these samples are nowhere, and the stream then fails.
+    const auto tablesOf = [&](StreamType type, const std::string& moof) {
+        MediaRig rig(type);
+        rig.Init(InitSegment(video, Trak(audio) + Box("mvex", Trex(audio))));
+        rig.Next(segment_type_t::Media);
+        EXPECT_EQ(rig.Process(Box("styp", Zeros(1192)) + moof), kProcessSampleTableReady);
+        return std::pair{TableOf(rig, StreamType::Video), TableOf(rig, StreamType::Audio)};
+    };
+    const auto [videoTable, audioTable] = tablesOf(StreamType::Video, Box("moof", videoTraf + audioTraf(0, "")));
+    EXPECT_THAT(videoTable, FieldsAre(4, 37, 200098, ElementsAre(10, 10, 7, 10), ElementsAre(1700, 1710, 1720, 1184),
+                                      ElementsAre(33366, 33366, 100000, 33366), ElementsAre(1, 0, 0, 0)));
+    EXPECT_THAT(audioTable, FieldsAre(2, 8, 40000, ElementsAre(4, 4), ElementsAre(1294, 1298),
+                                      ElementsAre(20000, 20000), ElementsAre(1, 1)));
 
-    rig.Media(before + Box("moof", videoTraf + audioTraf(0x20000, "")));
-    EXPECT_THAT(TableOf(rig, StreamType::Audio).offsets, ElementsAre(1300, 1304));
-    rig.Media(before + Box("moof", audioTraf(0x1, U64(5000))));
-    EXPECT_THAT(TableOf(rig, StreamType::Audio).offsets, ElementsAre(5100, 5104));
-    EXPECT_EQ(TableOf(rig, StreamType::Video).sampleCount, 0u);
+    EXPECT_THAT(tablesOf(StreamType::Video, Box("moof", videoTraf + audioTraf(0x20000, ""))).second.offsets,
+                ElementsAre(1300, 1304));
+    const auto [noVideo, explicitBase] = tablesOf(StreamType::Audio, Box("moof", audioTraf(0x1, U64(5000))));
+    EXPECT_THAT(explicitBase.offsets, ElementsAre(5100, 5104));
+    EXPECT_EQ(noVideo.sampleCount, 0u);
 }
 
 TEST(SampleTable, EachDescribesTheLastTrafOfItsTrack)
@@ -106,7 +112,7 @@ TEST(SampleTable, EachDescribesTheLastTrafOfItsTrack)
 TEST(SampleTable, AMoofThatCannotBeListedStillPasses)
 {
     const std::pair<std::string, const char*> cases[] = {
-        {Traf(9, 0, "", FullBox("trun", 0, 0, U32(1))), "ERROR cannot find track in the trex"},
+        {Traf(9, 0, "", FullBox("trun", 0, 0, U32(1))) + Traf(1, 0, "", ""), "ERROR cannot find track in the trex"},
         {Traf(1, 0, "", FullBox("trun", 0, 0, U32(0xFFFFFFFF))), "too many samples"},
         {Traf(1, 0, "", FullBox("tfdt", 1, 0, U32(0))), "readTFDT, buffer underflow"},
     };
@@ -135,13 +141,15 @@ TEST(DamagedBoxes, WhoseContentLiesBeyondThemEndTheStream)
         const char* name;
         TrackSpec track = {};
         std::string moovExtra = {};
-        std::string moofExtra = {};
+        std::string moofExtra = {};  // none for damaged initialisation
+        uint32_t fragmentTrackId = 1;
     };
     const Case cases[] = {
         {"TrakSmallerThanItsHeader", {}, U32(4) + "trak"},
         {"StsdCountBeyondItsEntries", {"vide", {VideoSampleEntry(), U32(100) + "avc1"}}},
         {"ChildBeyondItsParent", {}, U32(100) + "free"},
         {"HeaderBeyondTheMoov", {}, "end"},
+        {"InitialisationOfAnotherKind", {"soun", {AudioSampleEntry()}}},
         {"TrafSmallerThanItsHeader", {}, {}, U32(4) + "traf"},
         {"TrunCountBeyondItsBox", {}, {}, FullBox("trun", 0, 0x200, U32(2) + U32(5))},
         {"TfhdFlagsBeyondItsBox", {}, {}, Traf(1, 0x8, "", "")},
@@ -150,18 +158,19 @@ TEST(DamagedBoxes, WhoseContentLiesBeyondThemEndTheStream)
         {"SencSubsamplesBeyondItsBox", {}, {}, senc(2, U16(0))},
         {"SencVectorsBeyondItsBox", {"vide", {encv}}, {}, senc(0, Zeros(15))},
         {"SencSubsampleEntriesBeyondItsBox", {"vide", {encv}}, {}, senc(2, subsamples + subsamples.substr(1))},
+        {"MoofWithoutTheStreamsTrack", {}, {}, Box("free"), 9},
     };
     for (const Case& test : cases) {
         MediaRig rig;
         const std::string init = InitSegment(test.track, test.moovExtra);
         rig.Next(segment_type_t::Initialization);
         const int initResult = rig.Feed(init);
-        if (!test.moovExtra.empty() || test.track.sampleEntries.size() > 1) {
+        if (test.moofExtra.empty()) {
             EXPECT_EQ(initResult, kProcessInvalidBox) << test.name;
             EXPECT_EQ(rig.pulled, "") << test.name;
             continue;
         }
-        const std::string fragment = Fragment({{"sample"}, 0, 1, 1, test.moofExtra});
+        const std::string fragment = Fragment({{"sample"}, 0, test.fragmentTrackId, 1, test.moofExtra});
         EXPECT_EQ(ExtractSamples(rig.Media(Fragment())), ExtractSamples(init + Fragment())) << test.name;
         rig.Next(segment_type_t::Media);
         EXPECT_EQ(rig.Feed(fragment + Fragment()), kProcessInvalidBox) << test.name;
@@ -176,6 +185,123 @@ TEST(DamagedBoxes, WhoseContentLiesBeyondThemEndTheStream)
     const std::string soundSaiz = FullBox("saiz", 0, 0, U8(0) + U32(3) + Zeros(3));
     for (const std::string& box : {soundSaiz, senc(2, subsamples + subsamples), senc(0, twoIvs)})
         EXPECT_EQ(rig.Media(Fragment({{"s"}, 0, 1, 1, box})), Fragment({{"s"}, 0, 1, 1, box}));
+}
+
+TEST(SampleEncryption, TakesEachSamplesVectorLengthFromItsGroup)
+{
+    const auto seig = [](uint8_t vectorSize, const std::string& constant = {}) {
+        return Zeros(2) + U8(1) + U8(vectorSize) + Zeros(16) + constant;
+    };
+    const auto sgpd = [](const std::string& entry) {
+        return FullBox("sgpd", 1, 0, "seig" + U32(static_cast<uint32_t>(entry.size())) + U32(1) + entry);
+    };
+    const auto sbgp = [](uint32_t samples, uint32_t index) {
+        return FullBox("sbgp", 0, 0, "seig" + U32(1) + U32(samples) + U32(index));
+    };
+    // Two samples with one subsample each. The vectors are of 0xFF, which read as a subsample count runs far beyond.
+    const auto senc = [](size_t first, size_t second) {
+        const auto entry = [](size_t vector) { return std::string(vector, '\xff') + U16(1) + U16(2) + U32(3); };
+        return FullBox("senc", 0, 2, U32(2) + entry(first) + entry(second));
+    };
+    const std::string tenc = FullBox("tenc", 0, 0, Zeros(2) + U8(1) + U8(8) + Zeros(16));
+    const std::string encv = VideoSampleEntry("encv", Box("sinf", Box("frma", "avc1") + Box("schi", tenc)));
+    struct Case {
+        const char* name;
+        std::string stblExtra;
+        std::string trafExtra;
+        bool isSound;
+    };
+    const Case cases[] = {
+        {"GroupOfTheFragment", "", sbgp(2, 0x10001) + sgpd(seig(16)) + senc(16, 16), true},
+        {"GroupOfTheTrack", sgpd(seig(16)), sbgp(2, 1) + senc(16, 16), true},
+        {"GroupsAfterTheSenc", "", senc(16, 16) + sgpd(seig(16)) + sbgp(2, 0x10001), true},
+        {"SecondSampleOutsideTheGroup", "", sbgp(1, 0x10001) + sgpd(seig(16)) + senc(16, 8), true},
+        {"ConstantVector", "", sbgp(2, 0x10001) + sgpd(seig(0, U8(16) + Zeros(16))) + senc(0, 0), true},
+        {"TheTracksDefault", "", senc(8, 8), true},
+        {"NeitherTheGroupNorTheDefault", "", sbgp(2, 0x10001) + sgpd(seig(16)) + senc(12, 12), false},
+        {"AGroupWithoutDescription", "", sbgp(2, 0x10002) + sgpd(seig(16)) + senc(16, 16), false},
+    };
+    for (const Case& test : cases) {
+        TrackSpec track{"vide", {encv}};
+        track.stblExtra = test.stblExtra;
+        MediaRig rig;
+        rig.Init(InitSegment(track));
+        FragmentSpec spec{{"first", "second"}};
+        spec.trafExtra = test.trafExtra;
+        const std::string fragment = Fragment(spec);
+        rig.Next(segment_type_t::Media);
+        const LogCapture log;
+        EXPECT_EQ(rig.Feed(fragment) == kProcessInvalidBox, !test.isSound) << test.name;
+        EXPECT_EQ(log.Contains("readSENC, buffer underflow"), !test.isSound) << test.name;
+        EXPECT_EQ(FindBoxes(rig.pulled, "moof").size(), test.isSound ? 1u : 0u) << test.name;
+        if (test.isSound) {
+            EXPECT_THAT(rig.pulled, testing::EndsWith(fragment)) << test.name;
+        }
+    }
+}
+
+// Whatever their offsets count from, a fragment's samples must lie inside the 'mdat' after it, or none of it comes out.
+TEST(DamagedBoxes, SamplesOutsideTheirMdatEndTheStreamBeforeTheirMoof)
+{
+    constexpr uint32_t kPayload = 20;
+    const std::string before = Box("styp", Zeros(92));  // the 'moof' begins 100 bytes into the segment
+    const auto trun = [](uint32_t flags, std::vector<uint32_t> fields) {
+        std::string payload = U32(static_cast<uint32_t>(fields.size() - ((flags & 1) ? 1 : 0)));
+        for (uint32_t field : fields) payload += U32(field);
+        return FullBox("trun", 0, flags, payload);
+    };
+    constexpr uint32_t kOffset = 0x201, kSizes = 0x200;  // 'trun' flags: a data offset and sample sizes, or sizes
+    // The trafs' offsets count from `moofEnd`, the byte after the 'moof' and so the 'mdat''s first.
+    using Moof = std::function<std::string(uint32_t moofEnd)>;
+    struct Case {
+        const char* name;
+        Moof moof;
+        bool isSound;
+    };
+    const auto fromMoof = [&](uint32_t tfhdFlags, int32_t shift, std::vector<uint32_t> sizes) -> Moof {
+        return [=](uint32_t moofEnd) {
+            std::vector<uint32_t> fields = sizes;
+            fields.insert(fields.begin(), static_cast<uint32_t>(static_cast<int32_t>(moofEnd - 100 + 8) + shift));
+            return Traf(1, tfhdFlags, "", trun(kOffset, fields));
+        };
+    };
+    const auto fromBase = [&](uint32_t shift, uint32_t size) -> Moof {
+        return [=](uint32_t moofEnd) { return Traf(1, 1, U64(moofEnd + 8 + shift), trun(kSizes, {size})); };
+    };
+    const auto following = [&](uint32_t second) -> Moof {
+        return [=](uint32_t moofEnd) { return fromMoof(0, 0, {5})(moofEnd) + Traf(1, 0, "", trun(kSizes, {second})); };
+    };
+    const Case cases[] = {
+        {"EndingAtTheMdatsEnd", fromMoof(0x20000, 0, {5, kPayload - 5}), true},
+        {"OneByteBeyond", fromMoof(0x20000, 0, {5, kPayload - 4}), false},
+        {"BeginningInTheMdatsHeader", fromMoof(0x20000, -1, {5}), false},
+        {"BeforeTheMoof", fromMoof(0x20000, -0x1000, {5}), false},
+        {"WithoutABase", fromMoof(0, 0, {kPayload}), true},
+        {"SizesThatWrapAround32Bits", fromMoof(0, 0, {0xFFFFFFFF, 5}), false},
+        {"FromAnExplicitBase", fromBase(0, kPayload), true},
+        {"FromAnExplicitBaseBeyond", fromBase(1, kPayload), false},
+        {"SecondTrafAfterTheFirst", following(kPayload - 5), true},
+        {"SecondTrafBeyond", following(kPayload - 4), false},
+    };
+    for (const Case& test : cases) {
+        for (const bool followsInitialisation : {true, false}) {
+            const std::string trial = std::string(test.name) + (followsInitialisation ? " first" : " later");
+            MediaRig rig;
+            rig.Init(InitSegment());
+            if (!followsInitialisation) rig.Media(Fragment());
+            const size_t moofSize = Box("moof", test.moof(0)).size();
+            const std::string fragment =
+                Box("moof", test.moof(static_cast<uint32_t>(100 + moofSize))) + Box("mdat", Zeros(kPayload));
+            const size_t moofsBefore = FindBoxes(rig.pulled, "moof").size();
+            rig.Next(segment_type_t::Media);
+            EXPECT_EQ(rig.Feed(before + fragment) == kProcessInvalidBox, !test.isSound) << trial;
+            if (test.isSound) {
+                EXPECT_THAT(rig.pulled, testing::EndsWith(fragment)) << trial;
+            } else {
+                EXPECT_EQ(FindBoxes(rig.pulled, "moof").size(), moofsBefore) << trial;
+            }
+        }
+    }
 }
 
 TEST(DamagedBoxes, AMediaSegmentWithoutMoofEndsTheStreamBeforeItsSamples)
@@ -230,7 +356,8 @@ TEST(Parser, ReadsABoxHandedToItInPiecesAndRefusesARepeatedTrack)
     const _SMp4Box box{moov.size(), FourCC("moov")};
     EXPECT_EQ(parser._ProcessBoxData(box, ByteSpan(moov.data(), 50)), kProcessOk);
     EXPECT_EQ(parser._ProcessBoxData(box, BytesAfter(ByteSpan(moov), 50)), kProcessFail);
-    EXPECT_THAT(parser.Tracks(), ElementsAre(FieldsAre(1, 1000, FourCC("vide"), 0, std::nullopt)));
+    EXPECT_THAT(parser.Tracks(),
+                ElementsAre(FieldsAre(1, 1000, FourCC("vide"), 0, testing::Eq(std::nullopt), testing::IsEmpty())));
 }
 
 TEST(SegmentIndex, CountsFromTheEndOfTheIndexRange)

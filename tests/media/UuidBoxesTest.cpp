@@ -57,17 +57,6 @@ TEST(UuidBoxes, Video)
     EXPECT_EQ(FindBoxes(rig.pulled, "moov").size(), 1u);
 }
 
-TEST(UuidBoxes, WithoutATrackOfTheStreamsTypeOnlyTheAuxiliaryBoxComes)
-{
-    MediaRig rig;
-    rig.segment.par = "4:3";
-    rig.segment.sar = "1:1";
-    const std::string auxInfo =
-        kAuxInfo + Zeros(8) + U16(4) + U16(3) + U16(1) + U16(1) + Zeros(16) + U64(UINT64_MAX) + U64(0) + U16(0);
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(UuidsFor(rig, {"soun", {AudioSampleEntry()}}), std::vector{auxInfo}) << "initialisation " << i;
-}
-
 TEST(UuidBoxes, Audio)
 {
     MediaRig rig(StreamType::Audio);

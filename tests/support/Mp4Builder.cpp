@@ -34,7 +34,7 @@ std::string Trak(const TrackSpec& track)
     const std::string mdhd = FullBox("mdhd", 0, 0, Zeros(8) + U32(track.timescale) + Zeros(8));
     const std::string hdlr = FullBox("hdlr", 0, 0, Zeros(4) + track.handler + Zeros(13));
     const std::string stsd = FullBox("stsd", 0, 0, Count(track.sampleEntries.size()) + Join(track.sampleEntries));
-    return Box("trak", tkhd + Box("mdia", mdhd + hdlr + Box("minf", Box("stbl", stsd))));
+    return Box("trak", tkhd + Box("mdia", mdhd + hdlr + Box("minf", Box("stbl", stsd + track.stblExtra))));
 }
 
 std::string Trex(const TrackSpec& track)
@@ -59,7 +59,8 @@ std::string Fragment(const FragmentSpec& fragment)
             FullBox("tfhd", 0, 0x20002, U32(fragment.trackId) + U32(fragment.sampleDescriptionIndex));
         const std::string tfdt = FullBox("tfdt", 1, 0, U64(fragment.decodeTime));
         const std::string trun = FullBox("trun", 0, 0x201, Count(fragment.samples.size()) + Count(dataOffset) + sizes);
-        return Box("moof", FullBox("mfhd", 0, 0, U32(1)) + Box("traf", tfhd + tfdt + trun) + fragment.moofExtra);
+        return Box("moof", FullBox("mfhd", 0, 0, U32(1)) + Box("traf", tfhd + tfdt + trun + fragment.trafExtra) +
+                               fragment.moofExtra);
     };
     return moof(moof(0).size() + 8) + Box("mdat", Join(fragment.samples));
 }

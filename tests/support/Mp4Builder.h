@@ -19,6 +19,7 @@ struct TrackSpec {
     uint32_t id = 1;
     uint32_t timescale = 1000;
     uint32_t defaultSampleDuration = 40;
+    std::string stblExtra = {};  // further children of the 'stbl', after the 'stsd'
 };
 
 std::string Trak(const TrackSpec& track);
@@ -33,6 +34,7 @@ struct FragmentSpec {
     uint32_t trackId = 1;
     uint32_t sampleDescriptionIndex = 1;
     std::string moofExtra = {};  // further children of the 'moof'
+    std::string trafExtra = {};  // and of its 'traf', after the 'trun'
 };
 
 // 'moof' and 'mdat'. The samples last the track's default duration.
