@@ -73,6 +73,7 @@ void CDashDownLoadMgr::onDocumentFinished(const Completion& done)
     reportConnectionFailure(done);
     const bool partOfOpen = done.id == ID_TIMING_HEAD || done.id == ID_TIMING_XSDATE || done.id == ID_XLINK;
     if (unit.code != kErrNone && partOfOpen) return onOpenResourceFailed(done.id);
+    if (unit.code != kErrNone && done.id == ID_MPD_RELOAD) m_pDataHandler->onRefreshFailed();
 
     // A document is not asked for again at once: its next regular request is the retry.
     preProcessCurlCode(&unit);

@@ -212,6 +212,7 @@ public:
     // Some stream needs the manifest refreshed now, not at the next update: its timeline is far from where it stands.
     bool isRefreshWanted() const;
     void onRefreshBegun();
+    void onRefreshFailed();
     // True as well for a type that the presentation lacks.
     bool isEndOfStream(StreamType type) const;
     bool hasMediaToCome(StreamType type) const { return askStream(type, &CDashStream::hasMediaToCome); }

@@ -256,6 +256,12 @@ void CDashDataHandler::onRefreshBegun()
     for (Track& track : m_tracks) track.stream->onRefreshBegun();
 }
 
+void CDashDataHandler::onRefreshFailed()
+{
+    LockGuard guard(m_lock);
+    for (Track& track : m_tracks) track.stream->onRefreshFailed();
+}
+
 bool CDashDataHandler::isEndOfStream(StreamType type) const
 {
     return !Contains(type) || askStream(type, &CDashStream::isEndOfStream);

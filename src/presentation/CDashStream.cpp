@@ -16,6 +16,8 @@ namespace {
 
 // A live presentation that is refreshed less often than this will not get another Period.
 constexpr int64_t kLongestUpdatePeriodMs = 24 * 60 * 60 * 1000;
+// How many failed refreshes a stream beyond its timeline's reach asks for before it gives up.
+constexpr int kReachRefreshTries = 3;
 
 // The index-th set of the type; failing that the main one, or else the first. A set without Representations is no use.
 std::shared_ptr<AdaptationSet> ChooseAdaptationSet(const Period& period, StreamType type, int index)
@@ -88,6 +90,7 @@ void CDashStream::enterPeriod(std::shared_ptr<Period> period, int64_t timeInPeri
     m_endOfStream = false;
     m_mpdReloadCount = 0;
     m_reach = Reach::InReach;
+    m_failedReachRefreshes = 0;
     m_periodOwesMedia = false;
     m_isSetup = true;
     seekTo(timeInPeriodUs);
@@ -161,10 +164,17 @@ void CDashStream::onMpdFetched()
     if (m_reach != Reach::InReach) m_reach = Reach::Refreshed;
 }
 
-// A refresh that fails leaves the stream waiting for the regular ones, rather than asking again at once.
 void CDashStream::onRefreshBegun()
 {
     if (m_reach == Reach::RefreshWanted) m_reach = Reach::RefreshBegun;
+}
+
+// Without this a failed refresh would leave the stream waiting for the regular ones, an hour's update period long, with
+// nothing to play; the refresh floor paces the tries.
+void CDashStream::onRefreshFailed()
+{
+    if (m_reach != Reach::RefreshBegun) return;
+    m_reach = ++m_failedReachRefreshes < kReachRefreshTries ? Reach::RefreshWanted : Reach::Refreshed;
 }
 
 void CDashStream::followPeriod()

@@ -103,6 +103,8 @@ public:
     // The timeline offers nothing near where the position and the clock call for, and no refresh has been begun since.
     bool isRefreshWanted() const { return m_reach == Reach::RefreshWanted; }
     void onRefreshBegun();
+    // A failed refresh is asked for again, a few times, before the stream counts it as having left it beyond reach.
+    void onRefreshFailed();
     bool isReachLastPeriod() const;
     bool isContinueWithLastPeriod() const;
 
@@ -207,6 +209,7 @@ private:
     int m_mpdReloadCount = 0;      // refreshes that brought no segment
     enum class Reach { InReach, RefreshWanted, RefreshBegun, Refreshed };
     Reach m_reach = Reach::InReach;
+    int m_failedReachRefreshes = 0;
 
     Dashcommon::StreamState m_streamState = Dashcommon::STREAM_STATE_INITIAL;
     bool m_isSetup = false;

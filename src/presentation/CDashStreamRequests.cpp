@@ -233,6 +233,7 @@ bool CDashStream::isOutOfReach()
 {
     if (!isBeyondTimelineReach()) {
         m_reach = Reach::InReach;
+        m_failedReachRefreshes = 0;
         return false;
     }
     if (m_reach == Reach::Refreshed) {

@@ -72,6 +72,24 @@ TEST_P(NothingToPlay, AFirstManifestThatLagsFarBehindPlaysAfterTheRefresh)
     EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::startMs, StartMs())));
 }
 
+// The refresh that such a stream asks for fails, and so do the next ones: the host hears of it within seconds,
+// whatever the update period, and the origin is not asked more often than the refresh floor allows.
+TEST_P(NothingToPlay, AFirstManifestThatLagsAndCannotBeRefreshedFailsThePlayback)
+{
+    const LivePresentation channel = TimelineChannel();
+    auto served = std::make_shared<std::atomic<int>>(0);
+    OnRequest(kManifestPath, [this, channel, served](const Request&, Response& response) {
+        if ((*served)++ == 0)
+            response.SetBody(channel.Manifest(live.AvailabilityStartSec(), live.NowMs() - 12'000));
+        else
+            response.status = 503;
+    });
+    ASSERT_EQ(Open(channel), DASH_OK);
+    EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
+    EXPECT_TRUE(Played(kVideo).empty());
+    EXPECT_LE(served->load(), 6);
+}
+
 // As a packager writes a later Period that gives its timeline the times of the whole presentation, but no
 // presentationTimeOffset: by the manifest's arithmetic every segment of it lies far after its start.
 class PeriodOutsideItsTimeline : public NothingToPlay {
