@@ -1,5 +1,5 @@
-// dash_bench ORIGIN MEDIA PLAYER PACE_HOST, started by bench/run: prints each cost beside its limit, and fails when one
-// is over.
+// dash_bench ORIGIN MEDIA PLAYER PACE_HOST LIVE_FOLDER, started by bench/run: prints each cost beside its limit, and
+// fails when one is over.
 #include <dashengine/DashApi.h>
 #include <sys/resource.h>
 
@@ -7,7 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -191,6 +194,44 @@ void MeasureStart(Table& table, const std::string& url)
         host.AwaitVideo();
     };
     table.AtMost("seek to first video byte", Median([&] { return ElapsedMs(seek); }), 150, "ms");
+}
+
+// The on-demand media as a live presentation that began 80 s ago, so that a seek to -1 has a live edge to rejoin.
+std::string WriteLiveManifest(const std::string& media, const std::string& folder, const std::string& mediaUrl)
+{
+    std::ifstream in(media + "/manifest.mpd");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string manifest = text.str();
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = manifest.find(from);
+        if (at == std::string::npos) throw std::runtime_error("the manifest lacks " + from);
+        const size_t end = from.back() == '"' ? manifest.find('"', at + from.size()) + 1 : at + from.size();
+        manifest.replace(at, end - at, to);
+    };
+    const time_t startSec = time(nullptr) - 80;
+    tm start{};
+    gmtime_r(&startSec, &start);
+    char startText[32];
+    strftime(startText, sizeof startText, "%Y-%m-%dT%H:%M:%SZ", &start);
+    replace("type=\"static\"", "type=\"dynamic\" availabilityStartTime=\"" + std::string(startText) +
+                                   "\" minimumUpdatePeriod=\"PT2S\" timeShiftBufferDepth=\"PT30S\" "
+                                   "suggestedPresentationDelay=\"PT4S\"");
+    replace("mediaPresentationDuration=\"", "");
+    replace("<Period", "<BaseURL>" + mediaUrl + "</BaseURL>\n\t<Period");
+    std::ofstream(folder + "/live.mpd") << manifest;
+    return "live.mpd";
+}
+
+void MeasureRejoin(Table& table, const std::string& url)
+{
+    Host host(url);
+    host.AwaitVideo();
+    const auto rejoin = [&] {
+        host.Seek(-1);
+        host.AwaitVideo();
+    };
+    table.AtMost("live seek to -1 to first video byte", Median([&] { return ElapsedMs(rejoin); }), 250, "ms");
 }
 
 void MeasurePulls(Table& table, const std::string& url, const std::string& stalledUrl)
@@ -416,11 +457,12 @@ void MeasureParser(Table& table)
 
 int main(int argc, char** argv)
 try {
-    if (argc != 5) throw std::runtime_error("start this through bench/run");
+    if (argc != 6) throw std::runtime_error("start this through bench/run");
     const std::string origin = argv[1];
     Table table;
     MeasurePlayer(table, origin + "/fast/", argv[2], argv[3]);
     MeasureStart(table, origin + "/fast/manifest.mpd");
+    MeasureRejoin(table, origin + "/live/" + WriteLiveManifest(argv[2], argv[5], origin + "/fast/"));
     MeasurePulls(table, origin + "/fast/manifest.mpd", origin + "/stalled/manifest.mpd");
     MeasurePace(table, origin, argv[2], argv[4]);
     MeasureParser(table);
