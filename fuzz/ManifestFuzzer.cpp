@@ -178,10 +178,9 @@ private:
 
     void Refresh(const std::string& manifest)
     {
-        const auto buffer = BufferOf(manifest);
         bool flags[5] = {};
         if (!m_handler.isLive()) return;
-        if (!m_handler.reloadMPD(kMpdUrl, &buffer, &flags[0], &flags[1], &flags[2], &flags[3], &flags[4])) return;
+        if (!m_handler.reloadMPD(kMpdUrl, manifest, &flags[0], &flags[1], &flags[2], &flags[3], &flags[4])) return;
         if (!m_handler.checkIfUTCTimingContained() && !m_handler.checkIfXlinkContained()) m_handler.mpdPostProcess();
         m_hasChanged |= manifest != m_manifest;
         for (StreamType type : kAudioVideoText) {
