@@ -203,10 +203,11 @@ std::string WriteLiveManifest(const std::string& media, const std::string& folde
     std::stringstream text;
     text << in.rdbuf();
     std::string manifest = text.str();
-    const auto replace = [&](const std::string& from, const std::string& to) {
+    // With `value`, `from` names an attribute, whose value goes too.
+    const auto replace = [&](const std::string& from, const std::string& to, bool value = false) {
         const size_t at = manifest.find(from);
         if (at == std::string::npos) throw std::runtime_error("the manifest lacks " + from);
-        const size_t end = from.back() == '"' ? manifest.find('"', at + from.size()) + 1 : at + from.size();
+        const size_t end = value ? manifest.find('"', at + from.size()) + 1 : at + from.size();
         manifest.replace(at, end - at, to);
     };
     const time_t startSec = time(nullptr) - 80;
@@ -217,7 +218,7 @@ std::string WriteLiveManifest(const std::string& media, const std::string& folde
     replace("type=\"static\"", "type=\"dynamic\" availabilityStartTime=\"" + std::string(startText) +
                                    "\" minimumUpdatePeriod=\"PT2S\" timeShiftBufferDepth=\"PT30S\" "
                                    "suggestedPresentationDelay=\"PT4S\"");
-    replace("mediaPresentationDuration=\"", "");
+    replace("mediaPresentationDuration=\"", "", /*value=*/true);
     replace("<Period", "<BaseURL>" + mediaUrl + "</BaseURL>\n\t<Period");
     std::ofstream(folder + "/live.mpd") << manifest;
     return "live.mpd";
