@@ -21,7 +21,7 @@ struct LinkRow {
     const char* name;
     int64_t listedFromMs;
     std::function<void(Response&)> fault;  // none when the advertisement is played
-    // Longer than play takes to reach the advertisement, which waits for the answer while the Period before plays on.
+    // Of the answer. Play may reach the advertisement first: it waits there, the Period before having played on.
     std::chrono::milliseconds late{0};
 };
 
@@ -39,7 +39,7 @@ TEST_P(RemotePeriod, IsFetchedOnceAndPlaysInItsPlace)
     if (row.fault || row.late.count() > 0) {
         OnRequest(kLinkPath, [&row](const Request&, Response& response) {
             if (row.fault) row.fault(response);
-            response.delay = row.late;
+            if (row.late.count() > 0) response.delay = row.late;
         });
     }
     ASSERT_EQ(Open(channel), DASH_OK);
@@ -83,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkRow{"WithoutSets", kEdgeMs + 1500,
                             [](Response& response) { response.SetBody(R"(<Period id="ad" duration="PT4S"/>)"); }},
                     LinkRow{"Empty", kEdgeMs + 1500, [](Response& response) { response.SetBody({}); }},
-                    LinkRow{"AnsweredLate", kEdgeMs + 1500, {}, std::chrono::milliseconds(9000)}),
+                    LinkRow{"AnsweredLate", kEdgeMs + 1500, {}, std::chrono::milliseconds(9000)},
+                    // No answer within the transfer's time-out, which gives the link up.
+                    LinkRow{"NeverAnswered", kEdgeMs + 1500,
+                            [](Response& response) { response.delay = std::chrono::seconds(60); }}),
     RowName());
 
 }  // namespace
