@@ -207,12 +207,12 @@ private:
     int onFirstManifest();
     int onRefreshedManifest();
     int onMPDLoaded();
-    int applyRefresh();
-    int MainDataReload();
-    int awaitXlinks();
+    int applyRefresh(bool fetched);
+    int MainDataReload(bool fetched);
+    bool fetchPendingXlinks();
     void afterExternalResourceLoaded();
     void armHeartbeat();
-    void lookForNewSegments();
+    void lookForNewSegments(bool fetched);
     void resumeAfterRefresh();
     void getUTCTimeFromRemote(bool reload);
     void onXSDateLoaded();
@@ -280,6 +280,8 @@ private:
     int m_completelyUnitNum = 0;
     unsigned m_completionsTaken = 0;
     bool m_awaitsTime = false;
+    // The place of the xlink fetched last, which its answer is for.
+    std::string m_xlinkPlace;
 
     std::string m_mpdUrl;   // as opened; refreshes do not follow its redirect
     std::string m_mpdText;  // the manifest applied last

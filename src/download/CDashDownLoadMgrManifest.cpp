@@ -85,8 +85,7 @@ void CDashDownLoadMgr::onOpenResourceFailed(DownloadId id)
 {
     if (id == ID_XLINK) {
         DASH_LOG("ID_XLINK not found");
-        m_pDataHandler->forceEraseTheFailLink();
-        getXlinkFromRemote();
+        m_pDataHandler->forceEraseTheFailLink(m_xlinkPlace);
         return afterXlink();
     }
     if (!m_pDataProcessMgr->IsOpening()) return;
@@ -94,33 +93,37 @@ void CDashDownLoadMgr::onOpenResourceFailed(DownloadId id)
     afterExternalResourceLoaded();
 }
 
-// Requests the first pending xlink that can be requested.
+// Requests the first pending xlink that can be requested; one that cannot is given up at once. A link that gets no
+// answer fails by the transport's time-out, so a remote Period is waited for no longer than that.
 void CDashDownLoadMgr::getXlinkFromRemote()
 {
     while (m_pDataHandler->checkIfXlinkContained()) {
         std::string url;
-        m_pDataHandler->getXlinkURL(url);
+        m_pDataHandler->getXlinkURL(url, &m_xlinkPlace);
         DASH_LOG("url [%s]", MaskSecrets(url).c_str());
         if (beginRequest(ID_XLINK, url)) return;
-        m_pDataHandler->forceEraseTheFailLink();
+        m_pDataHandler->forceEraseTheFailLink(m_xlinkPlace);
     }
 }
 
 void CDashDownLoadMgr::onXlinkLoaded()
 {
-    m_pDataHandler->loadXlink(m_pProcessDownloadData->Document(ID_XLINK)->GetString());
-    getXlinkFromRemote();
+    m_pDataHandler->loadXlink(m_pProcessDownloadData->Document(ID_XLINK)->GetString(), m_xlinkPlace);
     afterXlink();
 }
 
-// The xlinks of the open, or of a refresh that waits for them: only a refresh fetches any while playing.
+// The open fetches its xlinks one after the other before it completes. While a live presentation plays, each answer
+// merges the latest text again, which also begins the fetch of the next link.
 void CDashDownLoadMgr::afterXlink()
 {
-    if (m_pDataProcessMgr->IsOpening()) return afterExternalResourceLoaded();
-    if (!m_pDataHandler->isLive() || m_pProcessDownloadData->IsInFlight(ID_XLINK)) return;
-    DASH_LOG("the xlinks of the refresh are in");
-    applyRefresh();
-    lookForNewSegments();
+    if (m_pDataProcessMgr->IsOpening()) {
+        getXlinkFromRemote();
+        return afterExternalResourceLoaded();
+    }
+    if (!m_pDataHandler->isLive()) return;
+    DASH_LOG("an xlink of the refresh is in");
+    applyRefresh(/*fetched=*/false);
+    lookForNewSegments(/*fetched=*/false);
 }
 
 void CDashDownLoadMgr::getUTCTimeFromRemote(bool reload)
@@ -234,22 +237,23 @@ int CDashDownLoadMgr::onRefreshedManifest()
     DASH_LOG("ID_MPD_RELOAD download completed");
     std::string text = m_pProcessDownloadData->Document(ID_MPD_RELOAD)->GetString();
     int code = kErrNone;
-    // A seek may have cut the fetch of a link that the last text is waiting for.
-    if (text == m_mpdText && !m_pDataHandler->checkIfXlinkContained()) {
+    if (text == m_mpdText) {
         DASH_LOG("MPD reload as the same with previous one");
         resumeAfterRefresh();
+        // A seek may have cut the fetch of a link that the text waits for.
+        if (fetchPendingXlinks()) code = applyRefresh(/*fetched=*/false);
     } else {
         m_mpdText = std::move(text);
-        code = applyRefresh();
+        code = applyRefresh(/*fetched=*/true);
     }
     armHeartbeat();
-    lookForNewSegments();
+    lookForNewSegments(/*fetched=*/true);
     return code;
 }
 
-int CDashDownLoadMgr::applyRefresh()
+int CDashDownLoadMgr::applyRefresh(bool fetched)
 {
-    const int code = MainDataReload();
+    const int code = MainDataReload(fetched);
     if (code != kErrNone) {
         DASH_LOG("mpd reload failed");
         m_pPlayerSupport->OnEvent(EVENT_MPD_RELOAD_FAILED, 0, kAbsentTime, nullptr);
@@ -257,30 +261,24 @@ int CDashDownLoadMgr::applyRefresh()
     return code;
 }
 
-// Merges m_mpdText once what it links to has been fetched. While a link is in flight its answer merges the latest
-// text, for a new request would take the place of the running one.
-int CDashDownLoadMgr::MainDataReload()
+// Merges m_mpdText at once, a remote Period still to come holding its place, and fetches the links it waits for.
+// `fetched` is false when the text is merged again for an answer.
+int CDashDownLoadMgr::MainDataReload(bool fetched)
 {
     DASH_LOG("onMPDLoaded  ENTER");
     PerType<bool> tainted;
     bool utcTimingChanged = false;
     bool typeChanged = false;
-    const auto merge = [&] {
+    const auto merge = [&](bool isNew) {
         return m_pDataHandler->reloadMPD(m_pDataHandler->getMpdBaseUrl(), m_mpdText, &tainted[StreamType::Video],
                                          &tainted[StreamType::Audio], &tainted[StreamType::Text], &utcTimingChanged,
-                                         &typeChanged);
+                                         &typeChanged, isNew);
     };
-    if (m_pProcessDownloadData->IsInFlight(ID_XLINK)) return awaitXlinks();
-    bool merged = merge();
-    // A link that cannot be requested is given up at once, so that the next merge has an answer for each.
-    for (int attempt = 0; merged && m_pDataHandler->checkIfXlinkContained(); ++attempt) {
-        if (attempt == 2) return awaitXlinks();
-        getXlinkFromRemote();
-        if (m_pProcessDownloadData->IsInFlight(ID_XLINK)) return awaitXlinks();
-        merged = merge();
-    }
+    bool merged = merge(fetched);
+    if (merged && fetchPendingXlinks()) merged = merge(/*isNew=*/false);
     if (merged) {
-        if (!m_pDataHandler->checkIfUTCTimingContained()) {
+        // That work tells the streams of a fetched manifest, which a merge for an answer is not.
+        if (fetched && !m_pDataHandler->checkIfUTCTimingContained()) {
             DASH_LOG("not init sucess before , do init work");
             afterExternalResourceLoaded();
         } else {
@@ -298,10 +296,13 @@ int CDashDownLoadMgr::MainDataReload()
     return code;
 }
 
-int CDashDownLoadMgr::awaitXlinks()
+// One link is fetched at a time, and a new request would take the place of the running one. True when no link is in
+// flight afterwards because those pending were given up, so that the text is to be merged again without them.
+bool CDashDownLoadMgr::fetchPendingXlinks()
 {
-    DASH_LOG("the refresh waits for its xlinks");
-    return kErrNone;
+    if (m_pProcessDownloadData->IsInFlight(ID_XLINK) || !m_pDataHandler->checkIfXlinkContained()) return false;
+    getXlinkFromRemote();
+    return !m_pProcessDownloadData->IsInFlight(ID_XLINK);
 }
 
 // Downloading is off after a failure that a wrong clock may have caused, so the clock is checked first. Once the
@@ -319,13 +320,18 @@ void CDashDownLoadMgr::resumeAfterRefresh()
     getUTCTimeFromRemote(/*reload=*/true);
 }
 
-// Also after the refresh that turns the presentation static, which brings its last segments.
-void CDashDownLoadMgr::lookForNewSegments()
+// Also after the refresh that turns the presentation static, which brings its last segments. Only a fetched manifest
+// counts as a refresh.
+void CDashDownLoadMgr::lookForNewSegments(bool fetched)
 {
     for (StreamType type : kAudioVideoText) {
         if (!m_pDataHandler->Contains(type)) continue;
         bool advanced = true;
-        m_pDataHandler->onMediaFragmentDownloadDone(type, advanced, /*afterReload=*/true);
+        if (fetched) {
+            m_pDataHandler->onMediaFragmentDownloadDone(type, advanced, /*afterReload=*/true);
+        } else {
+            m_pDataHandler->onXlinkMerged(type, advanced);
+        }
         if (!m_tracks[type].liveAvailability) setLiveAvailability(type, advanced);
     }
 }

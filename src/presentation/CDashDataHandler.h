@@ -78,10 +78,11 @@ public:
     // False when the manifest leaves its timing open.
     bool mpdPostProcess();
     // A refresh that fails changes nothing. The flags are only ever set. [processors]
-    // One that links to what has not been fetched yet is not merged either: it leaves those xlinks pending, for the
-    // caller to fetch and then to merge the same text again.
+    // One that links to what has not been fetched yet is merged all the same, each remote Period still to come holding
+    // its place; its xlinks are left pending, for the caller to fetch and then to merge the same text again, with
+    // `fetched` false: that merge is no new manifest, so the streams' reckoning of refreshes leaves it out.
     bool reloadMPD(const std::string& mpdUrl, const std::string& text, bool* videoTainted, bool* audioTainted,
-                   bool* textTainted, bool* utcTimingChanged, bool* typeChanged);
+                   bool* textTainted, bool* utcTimingChanged, bool* typeChanged, bool fetched = true);
     void updateTotalDuration(int64_t durationMs);
     void updateBaseURLs(const std::vector<BaseURLType>& states);
 
@@ -94,9 +95,11 @@ public:
     bool checkIfUTCTimingContained() const;
     void getUTCTimingInfo(EUTCTimingType& type, std::string& value) const;
     bool checkIfXlinkContained() const;
-    void getXlinkURL(std::string& url) const;
-    void loadXlink(const std::string& text);
-    void forceEraseTheFailLink();
+    // `place` tells the first pending xlink from others of the same URL; the answer is given for it, since a refresh
+    // may change what is pending while it is fetched. Without a place the answer is for the first pending xlink.
+    void getXlinkURL(std::string& url, std::string* place = nullptr) const;
+    void loadXlink(const std::string& text, const std::string& place = {});
+    void forceEraseTheFailLink(const std::string& place = {});
 
     MpdView viewMpd() const { return {m_lock, m_mpdContainer}; }
     bool isLive() const { return viewMpd()->m_type; }
@@ -198,6 +201,8 @@ public:
     // again, and counts the refresh towards giving up; make that call for every contained type after every refresh,
     // changed or not, since a stream can also start out waiting. It does nothing to one that is not waiting.
     void onMediaFragmentDownloadDone(StreamType type, bool& advanced, bool afterReload);
+    // The same, after the answer of an xlink has been merged: that is no refresh, and counts for nothing.
+    void onXlinkMerged(StreamType type, bool& advanced);
 
     int64_t GetSegIndex(StreamType type) const;
     // Despite its name: the initialisation segment is still to be fetched.
@@ -340,6 +345,7 @@ private:
     const Period* listedPeriod(const CDashStream& of) const;
 
     bool announceMrsUrl(const std::string& mrsUrl);
+    XlinkAnswers knownXlinkAnswers() const;
     bool announceRefresh(bool typeChanged);
     void continueAfterRefresh(const PerType<bool>& tainted, bool restarted);
     void rejoinLiveEdge();

@@ -72,7 +72,8 @@ bool CDashDataHandler::mpdPostProcess()
 }
 
 bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const std::string& text, bool* videoTainted,
-                                 bool* audioTainted, bool* textTainted, bool* utcTimingChanged, bool* typeChanged)
+                                 bool* audioTainted, bool* textTainted, bool* utcTimingChanged, bool* typeChanged,
+                                 bool fetched)
 {
     DASH_LOG("reloadMPD START");
     MpdContainer newer;
@@ -80,15 +81,11 @@ bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const std::string& t
         DASH_LOG("mpdparser_parse_mpdstr failed");
         return false;
     }
+    // The answers are parsed without the lock, as the manifest is.
+    newer.resolveKnownXlinks(knownXlinkAnswers());
+    if (!newer.m_externalXlinks.empty()) DASH_LOG("the refresh waits for %zu xlinks", newer.m_externalXlinks.size());
 
     LockGuard guard(m_lock);
-    // Post-processing would drop a Period still to be fetched, and the merge then every Period after it.
-    newer.resolveKnownXlinks(m_mpdContainer.m_xlinkAnswers);
-    if (!newer.m_externalXlinks.empty()) {
-        DASH_LOG("the refresh waits for %zu xlinks", newer.m_externalXlinks.size());
-        m_mpdContainer.m_externalXlinks = std::move(newer.m_externalXlinks);
-        return true;
-    }
     if (!announceMrsUrl(newer.m_mrsUrl)) return false;
     if (!newer.postProcess()) {
         DASH_LOG("postProcess failed");
@@ -97,13 +94,15 @@ bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const std::string& t
     // Nothing of a restarted timeline's past is merged; every stream rejoins the new one at its live edge.
     const bool restarted = !newer.m_periods.empty() && m_mpdContainer.isRestartedBy(newer);
     if (restarted) m_mpdContainer.startAnew(newer);
+    // What an earlier text linked to and this one no longer does is not fetched any more.
+    m_mpdContainer.m_externalXlinks = std::move(newer.m_externalXlinks);
     if (!m_mpdContainer.updateWithNewMpd(newer, videoTainted, audioTainted, textTainted, utcTimingChanged,
                                          typeChanged)) {
         DASH_LOG("updateWithNewMpd failed");
         return false;
     }
     for (Track& track : m_tracks) {
-        track.stream->onMpdFetched();
+        if (fetched) track.stream->onMpdFetched();
         if (!restarted) track.stream->followPeriod();
     }
     m_mpdContainer.forgetSegmentsBefore(earliestNeededMs());
@@ -129,9 +128,16 @@ bool CDashDataHandler::announceMrsUrl(const std::string& mrsUrl)
     return true;
 }
 
+XlinkAnswers CDashDataHandler::knownXlinkAnswers() const
+{
+    LockGuard guard(m_lock);
+    return m_mpdContainer.m_xlinkAnswers;
+}
+
 bool CDashDataHandler::announceRefresh(bool typeChanged)
 {
-    if (!OnTEMIEvent()) {
+    // The host hears of the Periods once the remote ones are in.
+    if (m_mpdContainer.m_externalXlinks.empty() && !OnTEMIEvent()) {
         DASH_LOG("OnTEMIEvent failed");
         return false;
     }
@@ -226,23 +232,26 @@ bool CDashDataHandler::checkIfXlinkContained() const
     return !viewMpd()->m_externalXlinks.empty();
 }
 
-void CDashDataHandler::getXlinkURL(std::string& url) const
+void CDashDataHandler::getXlinkURL(std::string& url, std::string* place) const
 {
     const MpdView mpd = viewMpd();
     if (mpd->m_externalXlinks.empty()) return;
     url = ResolveAgainstManifest(getMpdBaseUrl(), mpd->m_externalXlinks.front().getURL());
+    if (place) *place = mpd->placeOf(mpd->m_externalXlinks.front());
 }
 
-void CDashDataHandler::loadXlink(const std::string& text)
+void CDashDataHandler::loadXlink(const std::string& text, const std::string& place)
 {
     LockGuard guard(m_lock);
-    m_mpdContainer.loadXlink(text);
+    if (place.empty()) return m_mpdContainer.loadXlink(text);
+    m_mpdContainer.takeXlinkAnswer(place, text);
 }
 
-void CDashDataHandler::forceEraseTheFailLink()
+void CDashDataHandler::forceEraseTheFailLink(const std::string& place)
 {
     LockGuard guard(m_lock);
-    m_mpdContainer.forceEraseTheFailLink();
+    if (place.empty()) return m_mpdContainer.forceEraseTheFailLink();
+    m_mpdContainer.takeXlinkAnswer(place, std::nullopt);
 }
 
 bool CDashDataHandler::isDVBdash() const

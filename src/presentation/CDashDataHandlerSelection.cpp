@@ -209,6 +209,13 @@ void CDashDataHandler::onMediaFragmentDownloadDone(StreamType type, bool& advanc
     if (found) found->onMediaFragmentDownloadDone(advanced, IsTrunDownloadEnabled(type), afterReload);
 }
 
+void CDashDataHandler::onXlinkMerged(StreamType type, bool& advanced)
+{
+    LockGuard guard(m_lock);
+    CDashStream* found = getStreamByType(type);
+    if (found) found->onXlinkMerged(advanced);
+}
+
 int64_t CDashDataHandler::GetSegIndex(StreamType type) const
 {
     LockGuard guard(m_lock);

@@ -85,6 +85,9 @@ public:
     void addSubSegments(std::vector<SubSegment>& subSegments);
     void onInitFragmentDownloadDone();
     void onMediaFragmentDownloadDone(bool& advanced, bool sampleGroups, bool afterReload);
+    // After a merge that brought no new manifest, only an answered link: a waiting stream looks again, and nothing
+    // counts towards the end of its timeline.
+    void onXlinkMerged(bool& advanced);
 
     // Whose bytes are being downloaded or processed; the stream itself may have moved on. Null before any request.
     const AdaptationSet* getRequestAdaptationSet() const { return m_request.adaptationSet.get(); }
@@ -167,8 +170,10 @@ private:
     void beginRequest(Request::Kind kind, SegmentInfo& info);
     bool reportDownload(bool sampleGroups);
     void stepPastSegment();
+    void lookAgain(bool& advanced, bool afterReload);
     bool moveOn(bool afterReload);
     bool passLastSegment(bool afterReload);
+    bool isNextPeriodAwaited() const;
     bool mayTimelineGrow() const;
     bool isOutOfReach();
     bool isBeyondTimelineReach() const;

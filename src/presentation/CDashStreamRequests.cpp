@@ -111,9 +111,7 @@ void CDashStream::onMediaFragmentDownloadDone(bool& advanced, bool sampleGroups,
     advanced = true;
     if (afterReload) {
         onMpdFetched();
-        const bool isIdle = m_request.kind == Request::Kind::None;
-        if (isIdle && m_isSetup && !m_endOfStream && !m_periodEnd) advanced = moveOn(true);
-        return;
+        return lookAgain(advanced, true);
     }
 
     if (!reportDownload(sampleGroups) || m_request.kind != Request::Kind::Media) return;
@@ -123,6 +121,18 @@ void CDashStream::onMediaFragmentDownloadDone(bool& advanced, bool sampleGroups,
     m_periodChange = false;
     stepPastSegment();
     advanced = moveOn(false);
+}
+
+void CDashStream::onXlinkMerged(bool& advanced)
+{
+    advanced = true;
+    lookAgain(advanced, false);
+}
+
+void CDashStream::lookAgain(bool& advanced, bool afterReload)
+{
+    const bool isIdle = m_request.kind == Request::Kind::None;
+    if (isIdle && m_isSetup && !m_endOfStream && !m_periodEnd) advanced = moveOn(afterReload);
 }
 
 // Tells the download manager of a finished download, and answers whether it finished the segment.
@@ -174,6 +184,11 @@ bool CDashStream::passLastSegment(bool afterReload)
     const bool isLastPeriod = isLiveTimeline && isReachLastPeriod();
 
     if (isOverhanging || !isLiveTimeline || (!isLastPeriod && !mayTimelineGrow())) {
+        // Until its link answers, or fails by the transport's time-out.
+        if (isNextPeriodAwaited()) {
+            DASH_LOG("type[%d] waits for the remote Period after its own", static_cast<int>(m_streamType));
+            return false;
+        }
         onReachPeriodEnd();
         return true;
     }
@@ -265,6 +280,13 @@ bool CDashStream::isBeyondTimelineReach() const
     const int64_t startMs = SaturatingMul(m_mpdContainer->getAvailabilityStartTimeSec(), Dashcommon::kMsPerSecond);
     const int64_t edgeMs = Dashcommon::SaturatingSub(Dashcommon::getServerTimeMs(), startMs);
     return edgeMs >= 0 && Dashcommon::SaturatingSub(getSegmentTimeInMPDUs(), SaturatingMul(edgeMs, kUsPerMs)) > reachUs;
+}
+
+bool CDashStream::isNextPeriodAwaited() const
+{
+    const auto& periods = m_mpdContainer->m_periods;
+    const auto current = std::find(periods.begin(), periods.end(), m_pCurPeriod);
+    return current != periods.end() && current + 1 != periods.end() && (*(current + 1))->m_awaitsLink;
 }
 
 bool CDashStream::isLastListedPeriod() const

@@ -239,6 +239,37 @@ TEST_F(LivePresentation, StreamsThatWaitAtAPeriodsEndGoOnWhereARefreshSays)
     EXPECT_TRUE(HasEnded());
 }
 
+// The streams wait at the end of the Period before a remote one until its link answers; what a later text no longer
+// links to is not fetched.
+TEST_F(LivePresentation, ARemotePeriodIsWaitedForInItsPlace)
+{
+    const auto remote = [](const std::string& id, const std::string& start) {
+        return InPeriod("id='" + id + "' start='" + start + "' xlink:href='" + id + ".xml' xlink:actuate='onLoad'", "");
+    };
+    const std::string before = InPeriod("start='PT0S'", Track(kVideo, "v", Timeline(2)));
+    const std::string after = InPeriod("start='PT8S'", Track(kVideo, "w", Timeline(1)));
+    SetLiveEdge(100'000);
+    Open(Live("", before), 0);
+    ASSERT_TRUE(Refresh(Live("", before + remote("ad1", "PT4S") + remote("ad2", "PT6S") + after)));
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "v-init v0 v2000");
+
+    const std::string latest = Live("", before + remote("ad2", "PT6S") + after);
+    ASSERT_TRUE(Refresh(latest));
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "");
+    std::string url, place;
+    m_handler.getXlinkURL(url, &place);
+    EXPECT_THAT(url, testing::EndsWith("/ad2.xml"));
+    m_handler.loadXlink(InPeriod("duration='PT2S'", Track(kVideo, "x", Timeline(1))), place);
+    EXPECT_FALSE(m_handler.checkIfXlinkContained());
+
+    ASSERT_TRUE(Refresh(latest, /*fetched=*/false));
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "x-init x0 w-init w0");
+    EXPECT_FALSE(HasEnded());
+}
+
 TEST_F(LivePresentation, ARefreshCanWithdrawTheSegmentInFlight)
 {
     SetLiveEdge(8000);

@@ -156,13 +156,19 @@ void PresentationTest::Seek(int64_t timeMs)
     m_handler.setTime(timeMs);
 }
 
-bool PresentationTest::Refresh(const std::string& mpd)
+bool PresentationTest::Refresh(const std::string& mpd, bool fetched)
 {
     bool flags[5] = {};
-    if (!m_handler.reloadMPD(kMpdUrl, mpd, &flags[0], &flags[1], &flags[2], &flags[3], &flags[4])) return false;
+    if (!m_handler.reloadMPD(kMpdUrl, mpd, &flags[0], &flags[1], &flags[2], &flags[3], &flags[4], fetched))
+        return false;
     for (StreamType type : kAudioVideoText) {
         bool advanced = true;
-        if (m_handler.Contains(type)) m_handler.onMediaFragmentDownloadDone(type, advanced, true);
+        if (!m_handler.Contains(type)) {
+        } else if (fetched) {
+            m_handler.onMediaFragmentDownloadDone(type, advanced, true);
+        } else {
+            m_handler.onXlinkMerged(type, advanced);
+        }
         m_awaitsRefresh[type] = !advanced;
     }
     return true;

@@ -44,7 +44,8 @@ protected:
     bool Load(const std::string& mpd);
     void Open(const std::string& mpd, int64_t startMs = kAbsentTime);
     void Seek(int64_t timeMs);
-    bool Refresh(const std::string& mpd);
+    // Not `fetched`: the same text merged again once an xlink has answered.
+    bool Refresh(const std::string& mpd, bool fetched = true);
     void SetLiveEdge(int64_t timeMs) { m_clock.Set(kAvailabilityStartMs + timeMs); }
 
     // The name of the type's next request, or "" when there is none.

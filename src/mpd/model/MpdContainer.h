@@ -17,7 +17,8 @@
 
 struct _PreselectionInfos;
 
-// What each xlink answered, by its href: the fetched document, or nothing when the fetch failed.
+// What each xlink answered, by the place of its link (`MpdContainer::placeOf`): the fetched document, or nothing when
+// the fetch failed.
 using XlinkAnswers = std::map<std::string, std::optional<std::string>>;
 
 class MpdContainer {
@@ -58,9 +59,16 @@ public:
     // answer is kept in m_xlinkAnswers.
     void loadXlink(const std::string& document);
     void forceEraseTheFailLink();
-    // Consumes the pending xlinks in their order with the answers known for them, up to the first one that has none.
+    // The same for the pending link at `place`, wherever it stands in the list; an answer for a link that is no longer
+    // pending is dropped. The element of a link that holds its place is left for the next merge to fill in.
+    void takeXlinkAnswer(const std::string& place, const std::optional<std::string>& answer);
+    // Consumes the pending xlinks with the answers known for their places. The others stay pending, and their
+    // elements hold their places: a remote Period as a Period without sets that awaits its link (m_awaitsLink).
     // A live manifest repeats its links at every refresh, and each is to be fetched only once.
     void resolveKnownXlinks(const XlinkAnswers& known);
+    // Where the element that the link refers to stands: its href with the start and id of its Period, and the set's
+    // id. Links that share an href are told apart by it, as when a packager puts every break under one.
+    std::string placeOf(const ExternalXlink& xlink) const;
 
     uint32_t getMaxBandwidth(StreamType type) const;
     uint32_t getMaxVideoHeight() const { return m_maxVideoHeight; }
@@ -119,6 +127,9 @@ public:
     XlinkParseFunction<AdaptationSet> m_parseAdaptationSetXlink = nullptr;
 
 private:
+    void resolveXlink(const ExternalXlink& xlink, const std::optional<std::string>& document);
+    void holdPlaceOf(const ExternalXlink& xlink);
+
     int64_t dropEmptyPeriodAfter(size_t index);
     void dropEarlyAccessPeriods(size_t first);
     bool deriveDuration(Period& period, const Period* next) const;

@@ -16,13 +16,32 @@ bool MpdContainer::updateWithNewMpd(MpdContainer& newer, bool* videoTainted, boo
     size_t current = retirePeriodsBefore(*newer.m_periods.front());
     auto offered = newer.m_periods.begin();
     bool gap = false;
-    for (; current < m_periods.size() && offered != newer.m_periods.end(); ++current, ++offered) {
-        gap = m_periods[current]->m_start != (*offered)->m_start;
+    while (current < m_periods.size() && offered != newer.m_periods.end()) {
+        std::shared_ptr<Period>& mine = m_periods[current];
+        // A remote Period that the refresh no longer has in its place: its link brought nothing.
+        if (mine->m_awaitsLink && mine->m_start != (*offered)->m_start) {
+            m_periods.erase(m_periods.begin() + static_cast<std::ptrdiff_t>(current));
+            continue;
+        }
+        gap = mine->m_start != (*offered)->m_start;
         if (gap) {
             DASH_LOG("period gap exsits");
             break;
         }
-        m_periods[current]->updateWithNewPeriod(**offered, videoTainted, audioTainted, subtitleTainted);
+        // No stream plays a Period without sets, so the one that fills the place can simply take it.
+        if (mine->m_awaitsLink) {
+            std::swap(mine, *offered);
+        } else {
+            mine->updateWithNewPeriod(**offered, videoTainted, audioTainted, subtitleTainted);
+        }
+        ++current;
+        ++offered;
+    }
+    if (!gap) {
+        const auto awaits = [](const auto& period) { return period->m_awaitsLink; };
+        m_periods.erase(
+            std::remove_if(m_periods.begin() + static_cast<std::ptrdiff_t>(current), m_periods.end(), awaits),
+            m_periods.end());
     }
     DASH_LOG("bIfVideoRepresentationTainted[%d]Audio[%d]subtitle][%d]", *videoTainted, *audioTainted, *subtitleTainted);
 

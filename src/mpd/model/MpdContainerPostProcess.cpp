@@ -72,7 +72,7 @@ bool MpdContainer::postProcess()
 int64_t MpdContainer::dropEmptyPeriodAfter(size_t index)
 {
     const auto next = m_periods.begin() + static_cast<std::ptrdiff_t>(index) + 1;
-    if (next == m_periods.end() || !(*next)->m_adaptationSets.empty()) return kAbsentTime;
+    if (next == m_periods.end() || !(*next)->m_adaptationSets.empty() || (*next)->m_awaitsLink) return kAbsentTime;
     const int64_t startMs = (*next)->m_start;
     m_periods.erase(next);
     return startMs;

@@ -1,4 +1,4 @@
-// Splices fetched xlink documents into the tree.
+// Splices fetched xlink documents into the tree, and keeps each answer for the place of its link.
 #include <algorithm>
 
 #include "mpd/model/MpdContainer.h"
@@ -9,32 +9,96 @@ namespace {
 template <typename Element>
 using Elements = std::vector<std::shared_ptr<Element>>;
 
+// An element's reference is cleared once its link is resolved, given up or left pending, so that links which share
+// an href each find their own element, in order.
 template <typename Element>
 auto findReference(Elements<Element>& list, const std::string& url)
 {
     return std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry->m_href == url; });
 }
 
-// Puts `parsed` in the place of the first element that refers to `url`; false when none does.
-template <typename Element>
-bool splice(Elements<Element>& list, const std::string& url, const Elements<Element>& parsed)
+std::string PlaceText(const std::string& url, int64_t periodStartMs, const std::string& periodId,
+                      const std::string& setId = {})
 {
-    const auto reference = findReference(list, url);
-    if (reference == list.end()) return false;
-    list.insert(list.erase(reference), parsed.begin(), parsed.end());
-    return true;
+    return url + '\n' + std::to_string(periodStartMs) + '\n' + periodId + '\n' + setId;
 }
 
 // A remote Period need not repeat where it stands: the first one takes what it leaves out from the reference.
-void inheritPlace(Elements<Period>& list, const std::string& url, Period& first)
+void inheritPlace(const Period& reference, Period& first)
 {
-    const auto reference = findReference(list, url);
-    if (reference == list.end()) return;
-    if (first.m_start == kAbsentTime) first.m_start = (*reference)->m_start;
-    if (first.m_id.empty()) first.m_id = (*reference)->m_id;
+    if (first.m_start == kAbsentTime) first.m_start = reference.m_start;
+    if (first.m_id.empty()) first.m_id = reference.m_id;
 }
 
 }  // namespace
+
+std::string MpdContainer::placeOf(const ExternalXlink& xlink) const
+{
+    if (!xlink.getPlace().empty()) return xlink.getPlace();
+    const std::string& url = xlink.getURL();
+    for (const auto& period : m_periods) {
+        if (xlink.getLevel() == PERIOD_LEVEL && period->m_href == url)
+            return PlaceText(url, period->m_start, period->m_id);
+        if (xlink.getLevel() != ADAPTATIONSET_LEVEL) continue;
+        for (const auto& set : period->m_adaptationSets) {
+            if (set->m_href == url) return PlaceText(url, period->m_start, period->m_id, std::to_string(set->m_id));
+        }
+    }
+    return PlaceText(url, kAbsentTime, {});
+}
+
+// A document that cannot be parsed, or holds no Period, leaves the referencing Period as a failed fetch does: without
+// content, for post-processing to drop, so that the Period before it still ends where the remote one would begin.
+void MpdContainer::resolveXlink(const ExternalXlink& xlink, const std::optional<std::string>& document)
+{
+    const std::string& url = xlink.getURL();
+    if (xlink.getLevel() == PERIOD_LEVEL) {
+        const auto reference = findReference(m_periods, url);
+        if (reference == m_periods.end()) return;
+        Elements<Period> periods;
+        if (document && m_parsePeriodXlink && m_parsePeriodXlink(*document, xlink, periods, m_codecInfo) &&
+            !periods.empty()) {
+            inheritPlace(**reference, *periods.front());
+            m_periods.insert(m_periods.erase(reference), periods.begin(), periods.end());
+        } else {
+            (*reference)->m_href.clear();
+        }
+    } else if (xlink.getLevel() == ADAPTATIONSET_LEVEL) {
+        Elements<AdaptationSet> sets;
+        const bool parsed =
+            document && m_parseAdaptationSetXlink && m_parseAdaptationSetXlink(*document, xlink, sets, m_codecInfo);
+        for (const auto& period : m_periods) {
+            auto& list = period->m_adaptationSets;
+            const auto reference = findReference(list, url);
+            if (reference == list.end()) continue;
+            if (parsed) {
+                list.insert(list.erase(reference), sets.begin(), sets.end());
+            } else {
+                (*reference)->m_href.clear();
+            }
+            break;
+        }
+    }
+}
+
+// A set that waits stays without Representations, which no stream chooses.
+void MpdContainer::holdPlaceOf(const ExternalXlink& xlink)
+{
+    const std::string& url = xlink.getURL();
+    if (xlink.getLevel() == PERIOD_LEVEL) {
+        const auto reference = findReference(m_periods, url);
+        if (reference == m_periods.end()) return;
+        (*reference)->m_awaitsLink = true;
+        (*reference)->m_href.clear();
+        return;
+    }
+    for (const auto& period : m_periods) {
+        const auto reference = findReference(period->m_adaptationSets, url);
+        if (reference == period->m_adaptationSets.end()) continue;
+        (*reference)->m_href.clear();
+        return;
+    }
+}
 
 void MpdContainer::loadXlink(const std::string& document)
 {
@@ -42,41 +106,42 @@ void MpdContainer::loadXlink(const std::string& document)
         DASH_LOG("no xlink pending, should not happen");
         return;
     }
-    const ExternalXlink& xlink = m_externalXlinks.front();
-    m_xlinkAnswers[xlink.getURL()] = document;
-    if (xlink.getLevel() == PERIOD_LEVEL) {
-        Elements<Period> periods;
-        if (m_parsePeriodXlink && m_parsePeriodXlink(document, xlink, periods, m_codecInfo)) {
-            if (!periods.empty()) inheritPlace(m_periods, xlink.getURL(), *periods.front());
-            splice(m_periods, xlink.getURL(), periods);
-        }
-    } else if (xlink.getLevel() == ADAPTATIONSET_LEVEL) {
-        Elements<AdaptationSet> sets;
-        if (m_parseAdaptationSetXlink && m_parseAdaptationSetXlink(document, xlink, sets, m_codecInfo)) {
-            for (const auto& period : m_periods) {
-                if (splice(period->m_adaptationSets, xlink.getURL(), sets)) break;
-            }
-        }
-    }
-    m_externalXlinks.erase(m_externalXlinks.begin());
+    takeXlinkAnswer(placeOf(m_externalXlinks.front()), document);
 }
 
 void MpdContainer::forceEraseTheFailLink()
 {
     if (m_externalXlinks.empty()) return;
-    m_xlinkAnswers[m_externalXlinks.front().getURL()] = std::nullopt;
-    m_externalXlinks.erase(m_externalXlinks.begin());
+    takeXlinkAnswer(placeOf(m_externalXlinks.front()), std::nullopt);
+}
+
+void MpdContainer::takeXlinkAnswer(const std::string& place, const std::optional<std::string>& answer)
+{
+    const auto xlink = std::find_if(m_externalXlinks.begin(), m_externalXlinks.end(),
+                                    [&](const ExternalXlink& each) { return placeOf(each) == place; });
+    if (xlink == m_externalXlinks.end()) {
+        DASH_LOG("the manifest no longer has the link that answered");
+        return;
+    }
+    m_xlinkAnswers[place] = answer;
+    resolveXlink(*xlink, answer);
+    m_externalXlinks.erase(xlink);
 }
 
 void MpdContainer::resolveKnownXlinks(const XlinkAnswers& known)
 {
-    while (!m_externalXlinks.empty()) {
-        const auto answer = known.find(m_externalXlinks.front().getURL());
-        if (answer == known.end()) return;
-        if (answer->second) {
-            loadXlink(*answer->second);
-        } else {
-            forceEraseTheFailLink();
+    std::vector<ExternalXlink> waiting;
+    for (ExternalXlink& xlink : m_externalXlinks) {
+        std::string place = placeOf(xlink);
+        const auto answer = known.find(place);
+        if (answer == known.end()) {
+            holdPlaceOf(xlink);
+            xlink.setPlace(std::move(place));
+            waiting.push_back(std::move(xlink));
+            continue;
         }
+        m_xlinkAnswers[place] = answer->second;
+        resolveXlink(xlink, answer->second);
     }
+    m_externalXlinks = std::move(waiting);
 }

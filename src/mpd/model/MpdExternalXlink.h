@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mpd/model/MpdBaseURL.h"
@@ -25,12 +26,16 @@ public:
     const std::vector<BaseURLType>& getUpperLevelBaseURLs() const { return m_upperLevelBaseURLs; }
     const SegmentBase* getSegmentBasePtr() const { return m_segmentBase.get(); }
     MPDHierarchyLevel getLevel() const { return m_level; }
+    // Where the referencing element stands, once the container has looked: empty until then.
+    const std::string& getPlace() const { return m_place; }
+    void setPlace(std::string place) { m_place = std::move(place); }
 
 private:
     std::string m_url;
     std::vector<BaseURLType> m_upperLevelBaseURLs;
     std::unique_ptr<SegmentBase> m_segmentBase;
     MPDHierarchyLevel m_level = NO_LEVEL;
+    std::string m_place;
 };
 
 // Appends every top-level element of a fetched document to `out`; false when the document is refused.

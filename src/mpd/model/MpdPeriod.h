@@ -40,6 +40,9 @@ struct Period {
     bool m_inCurrentMpd = true;       // cleared when a refresh no longer lists it
     bool m_allVideoFiltered = false;  // a video set lost every Representation to the codec filter
     bool m_bIsUsed = false;           // set by the engine while a stream plays it
+    // A remote Period of a live refresh whose link has not answered yet: it holds its place, without sets, so that the
+    // Period before it ends there and the merge that has the answer fills it in.
+    bool m_awaitsLink = false;
     std::vector<std::shared_ptr<AdaptationSet>> m_adaptationSets;
     std::vector<Preselection> m_preselections;
     std::vector<EventStreamType> m_eventStreams;

@@ -1,5 +1,7 @@
 // A live presentation whose advertisement is a remote Period: fetched once, played in its place, and passed over when
 // its link brings nothing.
+#include <chrono>
+
 #include "e2e/live/Live.h"
 
 namespace e2e {
@@ -19,6 +21,8 @@ struct LinkRow {
     const char* name;
     int64_t listedFromMs;
     std::function<void(Response&)> fault;  // none when the advertisement is played
+    // Of the answer. Play may reach the advertisement first: it waits there, the Period before having played on.
+    std::chrono::milliseconds late{0};
 };
 
 using RemotePeriod = LiveTable<LinkRow>;
@@ -32,7 +36,12 @@ TEST_P(RemotePeriod, IsFetchedOnceAndPlaysInItsPlace)
                        {SetsOf({{kVideo, "adv"}, {kAudio, "ada"}}), "ad", kAdMs, kBackMs, row.listedFromMs},
                        {SetsOf({kLiveVideo, kLiveAudio}), "after", kBackMs, kNever, kAdMs + 1500}};
     channel.periods[1].remote = true;
-    if (row.fault) OnRequest(kLinkPath, [&row](const Request&, Response& response) { row.fault(response); });
+    if (row.fault || row.late.count() > 0) {
+        OnRequest(kLinkPath, [&row](const Request&, Response& response) {
+            if (row.fault) row.fault(response);
+            if (row.late.count() > 0) response.delay = row.late;
+        });
+    }
     ASSERT_EQ(Open(channel), DASH_OK);
     ASSERT_TRUE(PlaysTo(kBackMs + 1000));
 
@@ -72,7 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LinkRow{"ListedAtTheOpen", kAlways, {}}, LinkRow{"AddedByARefresh", kEdgeMs + 1500, {}},
                     LinkRow{"NotFound", kEdgeMs + 1500, [](Response& response) { response.status = 404; }},
                     LinkRow{"WithoutSets", kEdgeMs + 1500,
-                            [](Response& response) { response.SetBody(R"(<Period id="ad" duration="PT4S"/>)"); }}),
+                            [](Response& response) { response.SetBody(R"(<Period id="ad" duration="PT4S"/>)"); }},
+                    LinkRow{"Empty", kEdgeMs + 1500, [](Response& response) { response.SetBody({}); }},
+                    LinkRow{"AnsweredLate", kEdgeMs + 1500, {}, std::chrono::milliseconds(9000)},
+                    // No answer within the transfer's time-out, which gives the link up.
+                    LinkRow{"NeverAnswered", kEdgeMs + 1500,
+                            [](Response& response) { response.delay = std::chrono::seconds(60); }}),
     RowName());
 
 }  // namespace

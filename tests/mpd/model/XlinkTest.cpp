@@ -13,8 +13,10 @@ TEST(Xlink, SplicesPeriodsInTheOrderOfTheirReferences)
                                      PeriodXml("id='link2'" + kRemote, "") + PeriodXml("id='last'"));
     mpd.loadXlink(PeriodXml("id='a'") + PeriodXml("id='b'"));
     EXPECT_THAT(Ids(mpd.m_periods), ElementsAre("first", "a", "b", "link2", "last"));
+    // An answer without a Period leaves the reference as a failure does, for post-processing to drop.
     mpd.loadXlink("");
-    EXPECT_THAT(Ids(mpd.m_periods), ElementsAre("first", "a", "b", "last"));
+    EXPECT_THAT(Ids(mpd.m_periods), ElementsAre("first", "a", "b", "link2", "last"));
+    EXPECT_TRUE(mpd.m_periods[3]->m_adaptationSets.empty());
     EXPECT_TRUE(mpd.m_externalXlinks.empty());
 }
 
@@ -59,10 +61,18 @@ TEST(Xlink, ARefreshTakesTheAnswersItsLinksGaveBefore)
          "0+10000 10000+4000 20000+-1"},
         {"a failure", std::nullopt, {"before", "after"}, "0+10000 20000+-1"},
         {"a Period without sets", "<Period duration='PT4S'/>", {"before", "after"}, "0+10000 20000+-1"},
+        {"an empty body", std::string(), {"before", "after"}, "0+10000 20000+-1"},
     };
     for (const auto& c : cases) {
+        MpdContainer earlier = Parse(kLive, refreshed);
+        if (c.answer) {
+            earlier.loadXlink(*c.answer);
+        } else {
+            earlier.forceEraseTheFailLink();
+        }
         MpdContainer mpd = Load(kLive, PeriodXml("id='before'"));
-        mpd.m_xlinkAnswers = {{"remote.xml", c.answer}, {"gone.xml", std::nullopt}};
+        mpd.m_xlinkAnswers = earlier.m_xlinkAnswers;
+        mpd.m_xlinkAnswers["a link the refresh no longer has"] = std::nullopt;
         MpdContainer newer = Parse(kLive, refreshed);
         newer.resolveKnownXlinks(mpd.m_xlinkAnswers);
         EXPECT_TRUE(newer.m_externalXlinks.empty()) << c.name;
@@ -72,12 +82,70 @@ TEST(Xlink, ARefreshTakesTheAnswersItsLinksGaveBefore)
         newer.cleanup();
         EXPECT_EQ(Ids(mpd.m_periods), c.ids) << c.name;
         EXPECT_EQ(PeriodTimes(mpd), c.times) << c.name;
-        EXPECT_THAT(mpd.m_xlinkAnswers, ElementsAre(testing::Key("remote.xml"))) << c.name;
+        EXPECT_EQ(mpd.m_xlinkAnswers, earlier.m_xlinkAnswers) << c.name;
     }
+}
 
-    MpdContainer newer = Parse(kLive, refreshed);
-    newer.resolveKnownXlinks({{"other.xml", std::nullopt}});
-    EXPECT_EQ(newer.m_externalXlinks.size(), 1u) << "a link without an answer waits";
+// Until its link answers, a remote Period holds its place, so that the Period before it ends there and the next merge
+// fills it in.
+TEST(Xlink, ALinkStillUnansweredHoldsItsPlace)
+{
+    const std::string refreshed = PeriodXml("id='before'") + PeriodXml("id='ad' start='PT10S'" + kRemote, "");
+    // As the live presentation merges a refresh: the links it still waits for are its own to fetch.
+    const auto merge = [](MpdContainer& mpd, MpdContainer newer) {
+        newer.resolveKnownXlinks(mpd.m_xlinkAnswers);
+        mpd.m_externalXlinks = std::move(newer.m_externalXlinks);
+        ASSERT_TRUE(newer.postProcess());
+        bool flags[5] = {};
+        mpd.updateWithNewMpd(newer, &flags[0], &flags[1], &flags[2], &flags[3], &flags[4]);
+        newer.cleanup();
+    };
+    const struct {
+        std::optional<std::string> answer;
+        const char* times;
+    } cases[] = {{PeriodXml("duration='PT4S'"), "0+10000 10000+4000"}, {std::nullopt, "0+10000"}};
+    for (const auto& c : cases) {
+        MpdContainer mpd = Load(kLive, PeriodXml("id='before'"));
+        merge(mpd, Parse(kLive, refreshed));
+        EXPECT_THAT(Ids(mpd.m_periods), ElementsAre("before", "ad"));
+        EXPECT_EQ(PeriodTimes(mpd), "0+10000 10000+-1");
+        EXPECT_TRUE(mpd.m_periods.back()->m_adaptationSets.empty());
+        ASSERT_EQ(mpd.m_externalXlinks.size(), 1u);
+
+        if (c.answer) {
+            mpd.loadXlink(*c.answer);
+        } else {
+            mpd.forceEraseTheFailLink();
+        }
+        EXPECT_TRUE(mpd.m_externalXlinks.empty());
+        merge(mpd, Parse(kLive, refreshed));
+        EXPECT_EQ(PeriodTimes(mpd), c.times);
+        EXPECT_FALSE(mpd.m_periods.back()->m_adaptationSets.empty());
+    }
+}
+
+// Packagers put every break of a channel under the same link.
+TEST(Xlink, EachPlaceOfALinkHasItsOwnAnswer)
+{
+    const auto remoteAt = [](const std::string& id, const std::string& start) {
+        return PeriodXml("id='" + id + "' start='" + start + "'" + kRemote, "");
+    };
+    const std::string first = PeriodXml("id='before'") + remoteAt("ad1", "PT10S") + PeriodXml("id='mid' start='PT20S'");
+    const std::string second = first + remoteAt("ad2", "PT30S") + PeriodXml("id='after' start='PT40S'");
+
+    MpdContainer earlier = Parse(kLive, first);
+    earlier.loadXlink(PeriodXml("duration='PT4S'"));
+    MpdContainer refreshed = Parse(kLive, second);
+    refreshed.resolveKnownXlinks(earlier.m_xlinkAnswers);
+    ASSERT_EQ(refreshed.m_externalXlinks.size(), 1u) << "a new break is fetched";
+    refreshed.loadXlink(PeriodXml("duration='PT2S'"));
+
+    MpdContainer again = Parse(kLive, second);
+    again.resolveKnownXlinks(refreshed.m_xlinkAnswers);
+    EXPECT_TRUE(again.m_externalXlinks.empty());
+    ASSERT_TRUE(again.postProcess());
+    EXPECT_THAT(Ids(again.m_periods), ElementsAre("before", "ad1", "mid", "ad2", "after"));
+    EXPECT_EQ(PeriodTimes(again), "0+10000 10000+4000 20000+10000 30000+2000 40000+-1");
 }
 
 }  // namespace
