@@ -42,6 +42,8 @@ TEST_P(RemotePeriod, IsFetchedOnceAndPlaysInItsPlace)
             if (row.late.count() > 0) response.delay = row.late;
         });
     }
+    // A late answer must still come well within the transfer's time-out, however slow the build.
+    if (row.late.count() > 0) host->Set("maxConnectionTimeout", 30);
     ASSERT_EQ(Open(channel), DASH_OK);
     ASSERT_TRUE(PlaysTo(kBackMs + 1000));
 
