@@ -26,6 +26,8 @@ inline constexpr uint32_t kLargeSizeMarker = 1;  // in the size field: a 64-bit 
 
 // The most that is ever held in one piece. Only 'mdat', which streams through, may be larger.
 inline constexpr size_t kMaxHeldSize = 16 * 1024 * 1024;
+// The most that may wait with a 'moof' for the 'mdat' that holds its samples, beside the 'moof' itself.
+inline constexpr size_t kMaxHeldBeforeMdat = 1024 * 1024;
 
 // The handler types that stand for the three stream types.
 inline constexpr uint32_t kVideoHandler = FourCC("vide");

@@ -55,10 +55,13 @@ bool CDashMp4Parser::HasPendingOutput() const
     return m_box.handled < m_boxData.size() || (!m_heldOutput.empty() && !AwaitsMediaData());
 }
 
+// The first bytes held are the 'moof''s, which the box limit bounds; whatever follows it is bounded on its own.
 int CDashMp4Parser::HoldOutput(ByteSpan bytes)
 {
-    if (m_heldOutput.size() + bytes.size() > kMaxHeldSize) {
-        PARSER_LOG("too much to hold before the mdat, %zu", m_heldOutput.size() + bytes.size());
+    if (m_heldOutput.empty()) m_heldMoofSize = bytes.size();
+    const size_t held = m_heldOutput.size() + bytes.size();
+    if (held > kMaxHeldSize || held - m_heldMoofSize > kMaxHeldBeforeMdat) {
+        PARSER_LOG("too much to hold before the mdat, %zu", held);
         return kProcessInvalidBox;
     }
     return TryAllocating([&] { m_heldOutput.insert(m_heldOutput.end(), bytes.begin(), bytes.end()); }) ? kProcessOk

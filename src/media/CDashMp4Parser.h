@@ -65,7 +65,8 @@ public:
     bool HasPendingOutput() const;
 
     // Samples have been listed that no 'mdat' has yet been seen to hold. Until one does, the boxes that list them, and
-    // any that follow, wait in the parser; HoldOutput adds bytes to them.
+    // any that follow, wait in the parser; HoldOutput adds bytes to them, the 'moof' first, and refuses those that
+    // would take what waits beyond kMaxHeldBeforeMdat besides the 'moof'.
     bool AwaitsMediaData() const { return !m_sampleExtents.empty(); }
     int HoldOutput(ByteSpan bytes);
 
@@ -207,6 +208,7 @@ private:
     };
     std::vector<SampleExtent> m_sampleExtents;
     Bytes m_heldOutput;
+    size_t m_heldMoofSize = 0;  // the first bytes of m_heldOutput
 
     moof_info_t m_moofInfo;
     uint64_t m_moofCount = 0;  // 'moof' boxes walked, so that each fragment knows whether the last one named it

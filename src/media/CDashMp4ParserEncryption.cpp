@@ -53,8 +53,8 @@ bool VectorsByGroup(const TrafProtection& traf, const _STrackInfo* track, uint32
         left -= samples;
         return true;
     };
-    for (const SampleGroupRun& run : traf.groupRuns)
-        if (!add(run.sampleCount, groupOf(run.descriptionIndex))) return false;
+    for (auto run = traf.groupRuns.begin(); run != traf.groupRuns.end() && left > 0; ++run)
+        if (!add(run->sampleCount, groupOf(run->descriptionIndex))) return false;
     return add(left, byDefault);
 }
 
@@ -84,10 +84,15 @@ TrafProtection& CDashMp4Parser::_CurrentTraf()
     return m_trafProtections.back();
 }
 
-// Its samples' groups may come after it.
+// Its samples' groups may come after it. A 'traf' has one at most: of two, the decryptor might read the unchecked one.
 int CDashMp4Parser::_ReadSenc(BoxReader& r)
 {
-    _CurrentTraf().sencs.push_back({r.Position(), r.Size()});
+    TrafProtection& traf = _CurrentTraf();
+    if (traf.senc) {
+        PARSER_LOG("readSENC, a second senc in the traf");
+        return kProcessInvalidBox;
+    }
+    traf.senc = {r.Position(), r.Size()};
     return kProcessOk;
 }
 
@@ -132,8 +137,8 @@ int CDashMp4Parser::_ReadSgpd(BoxReader& r, std::vector<SampleProtection>& group
 int CDashMp4Parser::_CheckSencs() const
 {
     for (const TrafProtection& traf : m_trafProtections)
-        for (const auto& [position, end] : traf.sencs)
-            if (_CheckSenc(traf, position, end) == kProcessInvalidBox) return kProcessInvalidBox;
+        if (traf.senc && _CheckSenc(traf, traf.senc->first, traf.senc->second) == kProcessInvalidBox)
+            return kProcessInvalidBox;
     return kProcessOk;
 }
 

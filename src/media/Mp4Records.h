@@ -54,7 +54,7 @@ struct TrafProtection {
     int trackIndex = kNoIndex;
     std::vector<SampleGroupRun> groupRuns;
     std::vector<SampleProtection> groups;
-    std::vector<std::pair<size_t, size_t>> sencs;  // where the payload of each begins and ends in the 'moof'
+    std::optional<std::pair<size_t, size_t>> senc;  // where its payload begins and ends in the 'moof'
 };
 
 struct SampleDefaults {

@@ -184,18 +184,20 @@ void Curl::UpdateHold(TransferSlot& unit)
 
     if (unit.MustBeHeld()) {
         if (!std::exchange(unit.held, true)) SuspendTimeouts(unit);
+        unit.continueRefused = false;
         // Asked every time: libcurl refuses before it has a connection, and forgets when it follows a redirect.
         if (!unit.easy->Pause() && unit.OwesBytes()) {
             DASH_LOG("ERROR!! curl_easy_pause failed, %d", unit.easy->GetLastError());
         }
-    } else if (unit.held) {
-        // A continue that libcurl refuses is asked for again in the next cycle; until then the handle stands still.
-        if (!unit.easy->Resume()) {
+    } else if (unit.held || unit.continueRefused) {
+        // The pipeline no longer holds the transfer, so its time-outs count again even while libcurl refuses to go
+        // on: a handle that refuses for good ends on its time-out. The continue is asked for again each cycle.
+        const bool resumed = unit.easy->Resume();
+        if (std::exchange(unit.held, false)) RestoreTimeouts(unit);
+        if (!resumed && !unit.continueRefused) {
             DASH_LOG("ERROR!! curl_easy_pause continue failed, %d", unit.easy->GetLastError());
-            return;
         }
-        unit.held = false;
-        RestoreTimeouts(unit);
+        unit.continueRefused = !resumed;
     }
 }
 

@@ -77,8 +77,9 @@ struct TransferState {
     CURLcode result = CURLE_OK;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    bool pause = false;  // the client's wish
-    bool held = false;   // libcurl has been told to stand still, for a pause or for bytes that wait
+    bool pause = false;            // the client's wish
+    bool held = false;             // libcurl has been told to stand still, for a pause or for bytes that wait
+    bool continueRefused = false;  // libcurl still stands still after being told to go on, and is told again
     PauseBuffer pauseBuffer;
     std::chrono::steady_clock::time_point nextOffer;
     std::chrono::steady_clock::time_point pauseStartTime;

@@ -203,6 +203,15 @@ TEST(SampleEncryption, TakesEachSamplesVectorLengthFromItsGroup)
         const auto entry = [](size_t vector) { return std::string(vector, '\xff') + U16(1) + U16(2) + U32(3); };
         return FullBox("senc", 0, 2, U32(2) + entry(first) + entry(second));
     };
+    // A large 'moof' of one-sample runs and empty boxes, each of which would be weighed against all the runs. The
+    // decryptor reads one 'senc' of a 'traf', and it might be the one that was not checked: a second is refused.
+    constexpr uint32_t kMany = 20000;
+    std::string runs, emptySencs;
+    for (uint32_t i = 0; i < kMany; ++i) {
+        runs += U32(1) + U32(0);
+        emptySencs += FullBox("senc", 0, 0, U32(0));
+    }
+    const std::string manyRuns = FullBox("sbgp", 0, 0, "seig" + U32(kMany) + runs);
     const std::string tenc = FullBox("tenc", 0, 0, Zeros(2) + U8(1) + U8(8) + Zeros(16));
     const std::string encv = VideoSampleEntry("encv", Box("sinf", Box("frma", "avc1") + Box("schi", tenc)));
     struct Case {
@@ -220,6 +229,9 @@ TEST(SampleEncryption, TakesEachSamplesVectorLengthFromItsGroup)
         {"TheTracksDefault", "", senc(8, 8), true},
         {"NeitherTheGroupNorTheDefault", "", sbgp(2, 0x10001) + sgpd(seig(16)) + senc(12, 12), false},
         {"AGroupWithoutDescription", "", sbgp(2, 0x10002) + sgpd(seig(16)) + senc(16, 16), false},
+        {"ManyRunsOutsideTheGroups", "", manyRuns + senc(8, 8), true},
+        {"TwoSencs", "", senc(8, 8) + senc(8, 8), false},
+        {"ManySencsAgainstManyRuns", "", manyRuns + emptySencs, false},
     };
     for (const Case& test : cases) {
         TrackSpec track{"vide", {encv}};
@@ -232,7 +244,7 @@ TEST(SampleEncryption, TakesEachSamplesVectorLengthFromItsGroup)
         rig.Next(segment_type_t::Media);
         const LogCapture log;
         EXPECT_EQ(rig.Feed(fragment) == kProcessInvalidBox, !test.isSound) << test.name;
-        EXPECT_EQ(log.Contains("readSENC, buffer underflow"), !test.isSound) << test.name;
+        EXPECT_EQ(log.Contains("readSENC, "), !test.isSound) << test.name;
         EXPECT_EQ(FindBoxes(rig.pulled, "moof").size(), test.isSound ? 1u : 0u) << test.name;
         if (test.isSound) {
             EXPECT_THAT(rig.pulled, testing::EndsWith(fragment)) << test.name;

@@ -141,6 +141,35 @@ TEST(Stream, InitialisationDataCannotPileUpWithoutEnd)
     EXPECT_EQ(rig.Feed(filler), kProcessInvalidBox);
 }
 
+// A fragment waits in memory until its 'mdat' shows that it holds the samples; beside the 'moof', only a little of what
+// lies between them may wait with it.
+TEST(Stream, LittleMayWaitBetweenAMoofAndItsMdat)
+{
+    const auto withBetween = [](const std::string& fragment, const std::string& between) {
+        const size_t moofSize = SplitBoxes(fragment).at(0).bytes.size();
+        const size_t offsetField = fragment.find("trun") + 12;
+        const auto offset = static_cast<uint32_t>(ReadField(fragment, offsetField, 4) + between.size());
+        return fragment.substr(0, offsetField) + U32(offset) +
+               fragment.substr(offsetField + 4, moofSize - offsetField - 4) + between + fragment.substr(moofSize);
+    };
+    for (const bool followsAnother : {false, true}) {
+        for (const size_t freeSize : {kMaxHeldBeforeMdat, kMaxHeldBeforeMdat + 1}) {
+            const bool isSound = freeSize <= kMaxHeldBeforeMdat;
+            const std::string fragment = withBetween(Fragment(), Box("free", Zeros(freeSize - 8)));
+            MediaRig rig;
+            rig.Init(InitSegment());
+            if (followsAnother) rig.Media(Fragment());
+            rig.Next(kMedia);
+            EXPECT_EQ(rig.Feed(fragment) == kProcessInvalidBox, !isSound) << freeSize;
+            EXPECT_EQ(FindBoxes(rig.pulled, "moof").size(), (followsAnother ? 1u : 0u) + (isSound ? 1u : 0u));
+            if (isSound) {
+                EXPECT_TRUE(rig.pulled.size() >= fragment.size() &&
+                            rig.pulled.compare(rig.pulled.size() - fragment.size(), fragment.size(), fragment) == 0);
+            }
+        }
+    }
+}
+
 TEST(Stream, ASegmentCutInsideABoxDoesNotSwallowTheNext)
 {
     const std::string fragment = Fragment();

@@ -1,5 +1,6 @@
 // The transport's promise: the bytes asked for, once and in order, whatever the client and the server do.
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include "LibcurlEntries.h"
@@ -291,6 +292,8 @@ TEST_F(Delivery, StandingStillDoesNotCountTowardsTheTimeOut)
     EXPECT_TRUE(fetched.body == resource);
 }
 
+// Until libcurl takes the continue, the transfer stands still but counts towards its time-out again, and the refusal is
+// logged once.
 TEST_F(Delivery, AContinueThatLibcurlRefusesIsAskedForAgain)
 {
     SetTimeout(5);
@@ -299,16 +302,29 @@ TEST_F(Delivery, AContinueThatLibcurlRefusesIsAskedForAgain)
         response.SetBody(body);
         response.bytesPerSecond = 200'000;
     });
-    const int pausesBefore = LibcurlEntries::Pauses();
-    OnOffer([this](UnitObject* unit) { return curl->GetPos(unit) > 0 || curl->Pause(unit); });
-    UnitObject* unit = Start(origin.Url("/a"));
-    ASSERT_TRUE(WaitUntil([&] { return LibcurlEntries::Pauses() > pausesBefore; }));
+    const struct {
+        const char* name;
+        int refused;
+        int code;
+    } cases[] = {
+        {"refused once", 1, kErrNone},
+        {"refused for good", std::numeric_limits<int>::max(), kErrTimeout},
+    };
+    for (const auto& test : cases) {
+        const int pausesBefore = LibcurlEntries::Pauses();
+        OnOffer([this](UnitObject* unit) { return curl->GetPos(unit) > 0 || curl->Pause(unit); });
+        UnitObject* unit = Start(origin.Url("/a"));
+        ASSERT_TRUE(WaitUntil([&] { return LibcurlEntries::Pauses() > pausesBefore; })) << test.name;
 
-    LibcurlEntries::RefuseContinues(1);
-    EXPECT_TRUE(curl->Resume(unit));
-    const Fetched fetched = Finish();
-    EXPECT_EQ(fetched.code, kErrNone);
-    EXPECT_TRUE(fetched.body == body);
+        const LogCapture log;
+        LibcurlEntries::RefuseContinues(test.refused);
+        EXPECT_TRUE(curl->Resume(unit));
+        const Fetched fetched = Finish();
+        LibcurlEntries::RefuseContinues(0);
+        EXPECT_EQ(fetched.code, test.code) << test.name;
+        EXPECT_EQ(fetched.body == body, test.code == kErrNone) << test.name;
+        EXPECT_EQ(log.Count("continue failed"), 1u) << test.name;
+    }
 }
 
 TEST_F(Delivery, TheTimeOutCountsOnlyTheTimeInWhichTheTransferCouldMove)
