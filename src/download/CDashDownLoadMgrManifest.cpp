@@ -237,6 +237,7 @@ int CDashDownLoadMgr::onRefreshedManifest()
     // A seek may have cut the fetch of a link that the last text is waiting for.
     if (text == m_mpdText && !m_pDataHandler->checkIfXlinkContained()) {
         DASH_LOG("MPD reload as the same with previous one");
+        m_pDataHandler->onRefreshUnchanged();
         resumeAfterRefresh();
     } else {
         m_mpdText = std::move(text);
@@ -252,6 +253,7 @@ int CDashDownLoadMgr::applyRefresh()
     const int code = MainDataReload();
     if (code != kErrNone) {
         DASH_LOG("mpd reload failed");
+        m_pDataHandler->onRefreshFailed();
         m_pPlayerSupport->OnEvent(EVENT_MPD_RELOAD_FAILED, 0, kAbsentTime, nullptr);
     }
     return code;

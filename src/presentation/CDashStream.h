@@ -48,7 +48,8 @@ public:
 
     // Refreshes
 
-    // The manifest has just been fetched, whether or not it had changed.
+    // The manifest has just been fetched and applied, or came back unchanged; one that was not applied is a failed
+    // refresh.
     void onMpdFetched();
     // After a merge. A stream whose Period is gone is left without one.
     void followPeriod();

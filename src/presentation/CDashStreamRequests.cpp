@@ -110,7 +110,6 @@ void CDashStream::onMediaFragmentDownloadDone(bool& advanced, bool sampleGroups,
     DASH_LOG("type[%d] Debug:the m_segmentNumIndex is %" PRId64, static_cast<int>(m_streamType), m_segmentNumIndex);
     advanced = true;
     if (afterReload) {
-        onMpdFetched();
         const bool isIdle = m_request.kind == Request::Kind::None;
         if (isIdle && m_isSetup && !m_endOfStream && !m_periodEnd) advanced = moveOn(true);
         return;

@@ -72,6 +72,22 @@ TEST_P(NothingToPlay, AFirstManifestThatLagsFarBehindPlaysAfterTheRefresh)
     EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::startMs, StartMs())));
 }
 
+// A refresh that cannot be read counts as one that failed: the stream asks again, and the next lists what was missing.
+TEST_P(NothingToPlay, AFirstManifestThatLagsPlaysAfterARefreshThatCannotBeRead)
+{
+    const LivePresentation channel = TimelineChannel();
+    auto served = std::make_shared<std::atomic<int>>(0);
+    OnRequest(kManifestPath, [this, channel, served](const Request&, Response& response) {
+        const int count = (*served)++;
+        if (count == 0) response.SetBody(channel.Manifest(live.AvailabilityStartSec(), live.NowMs() - 12'000));
+        if (count == 1) response.SetBody("<MPD");
+    });
+    ASSERT_EQ(Open(channel), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs));
+    EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::startMs, StartMs())));
+    EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::startMs, StartMs())));
+}
+
 // The refresh that such a stream asks for fails, and so do the next ones: the host hears of it within seconds,
 // whatever the update period, and the origin is not asked more often than the refresh floor allows.
 TEST_P(NothingToPlay, AFirstManifestThatLagsAndCannotBeRefreshedFailsThePlayback)
