@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "e2e/live/Live.h"
@@ -101,6 +102,30 @@ TEST_P(Restart, IsRejoinedAtTheNewLiveEdgeAndNoStreamEnds)
     EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::trackId, "a"), rejoined("a2")));
     for (DashStreamType type : {kVideo, kAudio}) EXPECT_EQ(host->Result(type), DASH_OK) << type;
     EXPECT_THAT(live.Refusals(), testing::IsEmpty());
+}
+
+// The restarted timeline, in a manifest that a cache serves stale, lies far behind its live edge: as after a seek to
+// that edge, the host hears that the manifest offers no media there, though the manifest names an end.
+TEST_F(Live, ARejoinThatFindsNoMediaFailsThePlayback)
+{
+    const RestartRow row{"", 3000, 2000};
+    auto restarted = std::make_shared<std::optional<LivePresentation>>();
+    auto lock = std::make_shared<std::mutex>();
+    OnRequest(kManifestPath, [this, restarted, lock](const Request&, Response& response) {
+        const std::lock_guard guard(*lock);
+        if (*restarted) response.SetBody((*restarted)->Manifest(live.AvailabilityStartSec(), live.NowMs() - 18'000));
+    });
+    ASSERT_EQ(host->Open(live.Publish(Encoder(row, ""), {kAgeAtOpenSec}), -1), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kAgeAtOpenSec * 1000 + kSegmentMs));
+    LivePresentation next = Encoder(row, "2");
+    next.attributes = DurationAttribute("mediaPresentationDuration", 3'600'000);
+    {
+        const std::lock_guard guard(*lock);
+        live.Publish(next, {kAgeAtOpenSec * 2 / 3});
+        *restarted = next;
+    }
+    EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
+    EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::trackId, "v")));
 }
 
 // A packager that writes its availability start with a few milliseconds of jitter, here across a second boundary at
