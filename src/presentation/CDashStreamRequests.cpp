@@ -217,6 +217,9 @@ bool CDashStream::hasTimelineEnded(bool afterReload) const
     if (totalMs > 0 && periodHasEnd && !isInPeriod(m_segmentTimeUs) && m_mpdReloadCount >= kRefreshesToAwaitNextPeriod)
         return true;
     if (updatePeriodMs <= 0 || ((totalMs > 0 || periodHasEnd) && mayTimelineGrow())) return false;
+    // Subtitles may say nothing for longer than the rule allows while the channel goes on: where the manifest names no
+    // end they wait, and video and audio tell when it is over.
+    if (m_streamType == StreamType::Text && totalMs == kAbsentTime) return false;
 
     const int64_t silenceMs = SaturatingMul(updatePeriodMs, m_mpdReloadCount);
     const auto longestSegmentMs = Dashcommon::SaturateCast<int64_t>(m_playing->getMaxSegmentDuration());
