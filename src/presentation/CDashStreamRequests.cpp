@@ -173,6 +173,11 @@ bool CDashStream::passLastSegment(bool afterReload)
     const bool isLastPeriod = isLiveTimeline && isReachLastPeriod();
 
     if (isOverhanging || !isLiveTimeline || (!isLastPeriod && !mayTimelineGrow())) {
+        // Moving on to the next Period would hide that this one, entered in play, offered none of the media due there.
+        if (isLiveTimeline && m_periodOwesMedia && m_streamType != StreamType::Text) {
+            endTimeline();
+            return true;
+        }
         onReachPeriodEnd();
         return true;
     }
