@@ -239,6 +239,7 @@ int CDashDownLoadMgr::onRefreshedManifest()
     int code = kErrNone;
     if (text == m_mpdText) {
         DASH_LOG("MPD reload as the same with previous one");
+        m_pDataHandler->onRefreshUnchanged();
         resumeAfterRefresh();
         // A seek may have cut the fetch of a link that the text waits for.
         if (fetchPendingXlinks()) code = applyRefresh(/*fetched=*/false);
@@ -256,6 +257,7 @@ int CDashDownLoadMgr::applyRefresh(bool fetched)
     const int code = MainDataReload(fetched);
     if (code != kErrNone) {
         DASH_LOG("mpd reload failed");
+        m_pDataHandler->onRefreshFailed();
         m_pPlayerSupport->OnEvent(EVENT_MPD_RELOAD_FAILED, 0, kAbsentTime, nullptr);
     }
     return code;

@@ -217,7 +217,9 @@ public:
     // Some stream needs the manifest refreshed now, not at the next update: its timeline is far from where it stands.
     bool isRefreshWanted() const;
     void onRefreshBegun();
+    // A refresh that could not be applied, as one that was refused, leaves every stream on the manifest it had.
     void onRefreshFailed();
+    void onRefreshUnchanged();
     // True as well for a type that the presentation lacks.
     bool isEndOfStream(StreamType type) const;
     bool hasMediaToCome(StreamType type) const { return askStream(type, &CDashStream::hasMediaToCome); }

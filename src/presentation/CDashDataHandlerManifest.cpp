@@ -182,6 +182,8 @@ void CDashDataHandler::rejoinLiveEdge()
         stream(type).resetPeriodEndStatus();
         // The host may have been told of that end, and would not pull the stream again.
         if (ended[type]) stream(type).setEndOfStream(true);
+        // As after a seek to the edge, running out before any media there means that the manifest offers none.
+        stream(type).oweMediaHere();
     }
     if (m_timeLineStartTime == kAbsentTime) takeTimeLineStartFromStreams();
 }

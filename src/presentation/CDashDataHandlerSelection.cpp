@@ -269,6 +269,12 @@ void CDashDataHandler::onRefreshFailed()
     for (Track& track : m_tracks) track.stream->onRefreshFailed();
 }
 
+void CDashDataHandler::onRefreshUnchanged()
+{
+    LockGuard guard(m_lock);
+    for (Track& track : m_tracks) track.stream->onMpdFetched();
+}
+
 bool CDashDataHandler::isEndOfStream(StreamType type) const
 {
     return !Contains(type) || askStream(type, &CDashStream::isEndOfStream);

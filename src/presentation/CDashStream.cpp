@@ -118,7 +118,7 @@ bool CDashStream::advanceToNextPeriod()
         return false;
     }
     enterPeriod(std::move(next), 0, kDefaultChoice, kDefaultChoice);
-    m_periodOwesMedia = hasMediaToCome();
+    oweMediaHere();
     return true;
 }
 

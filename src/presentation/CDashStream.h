@@ -48,7 +48,8 @@ public:
 
     // Refreshes
 
-    // The manifest has just been fetched, whether or not it had changed.
+    // The manifest has just been fetched and applied, or came back unchanged; one that was not applied is a failed
+    // refresh.
     void onMpdFetched();
     // After a merge. A stream whose Period is gone is left without one.
     void followPeriod();
@@ -117,6 +118,8 @@ public:
     // Entered in play, as the next Period, and none of the media due there has come: as after a seek, running out now
     // means that the manifest offers none.
     bool owesPeriodMedia() const { return m_periodOwesMedia; }
+    // Placed anew in play, where a seek's media is not owed: entering a Period, rejoining a restarted timeline.
+    void oweMediaHere() { m_periodOwesMedia = hasMediaToCome(); }
     bool isEndOfStream() const { return m_endOfStream; }
     void setEndOfStream(bool ended) { m_endOfStream = ended; }
     bool isInitializationPending() const { return m_initializationPending; }

@@ -110,7 +110,6 @@ void CDashStream::onMediaFragmentDownloadDone(bool& advanced, bool sampleGroups,
     DASH_LOG("type[%d] Debug:the m_segmentNumIndex is %" PRId64, static_cast<int>(m_streamType), m_segmentNumIndex);
     advanced = true;
     if (afterReload) {
-        onMpdFetched();
         return lookAgain(advanced, true);
     }
 
@@ -184,6 +183,11 @@ bool CDashStream::passLastSegment(bool afterReload)
     const bool isLastPeriod = isLiveTimeline && isReachLastPeriod();
 
     if (isOverhanging || !isLiveTimeline || (!isLastPeriod && !mayTimelineGrow())) {
+        // Moving on to the next Period would hide that this one, entered in play, offered none of the media due there.
+        if (isLiveTimeline && m_periodOwesMedia && m_streamType != StreamType::Text) {
+            endTimeline();
+            return true;
+        }
         // Until its link answers, or fails by the transport's time-out.
         if (isNextPeriodAwaited()) {
             DASH_LOG("type[%d] waits for the remote Period after its own", static_cast<int>(m_streamType));
@@ -233,6 +237,9 @@ bool CDashStream::hasTimelineEnded(bool afterReload) const
     if (totalMs > 0 && periodHasEnd && !isInPeriod(m_segmentTimeUs) && m_mpdReloadCount >= kRefreshesToAwaitNextPeriod)
         return true;
     if (updatePeriodMs <= 0 || ((totalMs > 0 || periodHasEnd) && mayTimelineGrow())) return false;
+    // Subtitles may say nothing for longer than the rule allows while the channel goes on: where the manifest names no
+    // end they wait, and video and audio tell when it is over.
+    if (m_streamType == StreamType::Text && totalMs == kAbsentTime) return false;
 
     const int64_t silenceMs = SaturatingMul(updatePeriodMs, m_mpdReloadCount);
     const auto longestSegmentMs = Dashcommon::SaturateCast<int64_t>(m_playing->getMaxSegmentDuration());

@@ -41,8 +41,8 @@ public:
     // marked m_removed. When its whole Period was erased, the set it holds is empty as well.
     bool updateWithNewMpd(MpdContainer& newer, bool* videoTainted, bool* audioTainted, bool* subtitleTainted,
                           bool* utcTimingChanged, bool* typeChanged);
-    // A live packager that restarts publishes a new timeline from another availability start: the times and numbers of
-    // the old one now stand for other media.
+    // A live packager that restarts publishes a new timeline from another availability start, more than a jitter away:
+    // the times and numbers of the old one now stand for other media.
     bool isRestartedBy(const MpdContainer& newer) const;
     // Takes the new availability start and lets go of every Period, so that a merge takes all of the new ones.
     void startAnew(const MpdContainer& newer);

@@ -54,10 +54,16 @@ bool MpdContainer::updateWithNewMpd(MpdContainer& newer, bool* videoTainted, boo
     return true;
 }
 
+// Packagers write the start with jitter, and the fraction of a second is not kept: a start that moves by less than
+// this is the same timeline, and keeps the start it had.
 bool MpdContainer::isRestartedBy(const MpdContainer& newer) const
 {
-    return m_type && newer.m_type && m_availabilityStartTime != kAbsentTime &&
-           newer.m_availabilityStartTime != kAbsentTime && newer.m_availabilityStartTime != m_availabilityStartTime;
+    constexpr int64_t kStartJitterMs = 2000;
+    if (!m_type || !newer.m_type || m_availabilityStartTime == kAbsentTime ||
+        newer.m_availabilityStartTime == kAbsentTime)
+        return false;
+    const int64_t movedMs = Dashcommon::SaturatingSub(newer.m_availabilityStartTime, m_availabilityStartTime);
+    return movedMs > kStartJitterMs || movedMs < -kStartJitterMs;
 }
 
 void MpdContainer::startAnew(const MpdContainer& newer)

@@ -72,6 +72,22 @@ TEST_P(NothingToPlay, AFirstManifestThatLagsFarBehindPlaysAfterTheRefresh)
     EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::startMs, StartMs())));
 }
 
+// A refresh that cannot be read counts as one that failed: the stream asks again, and the next lists what was missing.
+TEST_P(NothingToPlay, AFirstManifestThatLagsPlaysAfterARefreshThatCannotBeRead)
+{
+    const LivePresentation channel = TimelineChannel();
+    auto served = std::make_shared<std::atomic<int>>(0);
+    OnRequest(kManifestPath, [this, channel, served](const Request&, Response& response) {
+        const int count = (*served)++;
+        if (count == 0) response.SetBody(channel.Manifest(live.AvailabilityStartSec(), live.NowMs() - 12'000));
+        if (count == 1) response.SetBody("<MPD");
+    });
+    ASSERT_EQ(Open(channel), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs));
+    EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::startMs, StartMs())));
+    EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::startMs, StartMs())));
+}
+
 // The refresh that such a stream asks for fails, and so do the next ones: the host hears of it within seconds,
 // whatever the update period, and the origin is not asked more often than the refresh floor allows.
 TEST_P(NothingToPlay, AFirstManifestThatLagsAndCannotBeRefreshedFailsThePlayback)
@@ -95,13 +111,18 @@ TEST_P(NothingToPlay, AFirstManifestThatLagsAndCannotBeRefreshedFailsThePlayback
 class PeriodOutsideItsTimeline : public NothingToPlay {
 protected:
     static constexpr int64_t kBoundaryMs = kEdgeMs - 1000;
+    static constexpr int64_t kAfterMs = kBoundaryMs + 4000;
 
-    int OpenWithOffsets(bool offsets, const std::string& attributes = {})
+    int OpenWithOffsets(bool offsets, const std::string& attributes = {}, bool periodAfter = false)
     {
         LivePresentation channel = TimelineChannel();
         channel.attributes = attributes;
         channel.periods[0].endMs = kBoundaryMs;
         channel.periods.push_back({SetsOf({{kVideo, "v2"}, {kAudio, "a2"}}), "second", kBoundaryMs});
+        if (periodAfter) {
+            channel.periods[1].endMs = kAfterMs;
+            channel.periods.push_back({SetsOf({{kVideo, "v3"}, {kAudio, "a3"}}), "third", kAfterMs});
+        }
         if (!offsets) {
             const std::string offset = Attribute("presentationTimeOffset", kBoundaryMs);
             OnRequest(kManifestPath, [offset](const Request&, Response& response) {
@@ -131,6 +152,21 @@ TEST_P(PeriodOutsideItsTimeline, FailsAlsoInAPresentationWithADuration)
 {
     ASSERT_EQ(OpenWithOffsets(false, DurationAttribute("mediaPresentationDuration", kEdgeMs + 60'000)), DASH_OK);
     EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
+    EXPECT_THAT(Played(kVideo), ElementsAre(Stretch{"v", StartMs(), kBoundaryMs}));
+}
+
+// A Period after it does not hide the media that it lacks.
+TEST_P(PeriodOutsideItsTimeline, FailsAlsoWithAPeriodAfterIt)
+{
+    ASSERT_EQ(OpenWithOffsets(false, {}, /*periodAfter=*/true), DASH_OK);
+    const auto hasEnteredTheThird = [this] {
+        const Samples samples = host->SamplesOf(kVideo);
+        return !samples.empty() && live.Identify({samples.back()})[0].trackId == "v3";
+    };
+    EXPECT_FALSE(host->PullUntil([&] { return hasEnteredTheThird() || host->Result(kVideo) != DASH_OK; }) &&
+                 hasEnteredTheThird());
+    EXPECT_EQ(host->Result(kVideo), DASH_ERROR_MPD_PARSE);
+    EXPECT_EQ(host->Result(kAudio), DASH_ERROR_MPD_PARSE);
     EXPECT_THAT(Played(kVideo), ElementsAre(Stretch{"v", StartMs(), kBoundaryMs}));
 }
 

@@ -1,4 +1,7 @@
 // Following a live presentation through its refreshes to its end, with no sample missing or repeated.
+#include <memory>
+#include <mutex>
+
 #include "e2e/live/Live.h"
 #include "support/Files.h"
 #include "support/Mp4Builder.h"
@@ -235,6 +238,28 @@ TEST_F(Live, ATimelineThatStopsGrowingFailsAfterItsMedia)
     EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
     EXPECT_THAT(Played(kVideo), ElementsAre(Stretch{"v", StartMs(), endMs}));
     EXPECT_THAT(Played(kAudio), ElementsAre(Stretch{"a", StartMs(), endMs}));
+}
+
+// Subtitles may say nothing for longer than the rule on silence allows, while the channel goes on.
+TEST_F(Live, SubtitlesThatFallSilentWaitWhileVideoAndAudioPlayOn)
+{
+    LivePresentation channel = Channel(LiveAddressing::Timeline);
+    channel.periods[0].sets.push_back(SetsOf({{kSubtitle, "s", 8000}})[0]);
+    auto frozen = std::make_shared<std::string>();
+    auto lock = std::make_shared<std::mutex>();
+    OnRequest(kManifestPath, [frozen, lock](const Request&, Response& response) {
+        std::string manifest = *response.body;
+        const size_t at = manifest.find("<S ", manifest.find(Attribute("id", "s")));
+        const size_t end = manifest.find("/>", at) + 2;
+        const std::lock_guard guard(*lock);
+        if (frozen->empty()) *frozen = manifest.substr(at, end - at);
+        manifest.replace(at, end - at, *frozen);
+        response.SetBody(manifest);
+    });
+    ASSERT_EQ(Open(channel), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs + 32'000));
+    EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::startMs, StartMs())));
+    for (DashStreamType type : {kVideo, kAudio, kSubtitle}) EXPECT_EQ(host->Result(type), DASH_OK) << type;
 }
 
 TEST_F(Live, AVideoSetThatARefreshAddsLeavesTheOnePlayingAsItIs)

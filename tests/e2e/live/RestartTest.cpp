@@ -1,7 +1,9 @@
 // An encoder that dies and restarts: for a while the manifest stays as it was, then its packager publishes a new
 // timeline from a new availability start, and writes over the old segment files with media whose times begin again.
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "e2e/live/Live.h"
@@ -100,6 +102,50 @@ TEST_P(Restart, IsRejoinedAtTheNewLiveEdgeAndNoStreamEnds)
     EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::trackId, "a"), rejoined("a2")));
     for (DashStreamType type : {kVideo, kAudio}) EXPECT_EQ(host->Result(type), DASH_OK) << type;
     EXPECT_THAT(live.Refusals(), testing::IsEmpty());
+}
+
+// The restarted timeline, in a manifest that a cache serves stale, lies far behind its live edge: as after a seek to
+// that edge, the host hears that the manifest offers no media there, though the manifest names an end.
+TEST_F(Live, ARejoinThatFindsNoMediaFailsThePlayback)
+{
+    const RestartRow row{"", 3000, 2000};
+    auto restarted = std::make_shared<std::optional<LivePresentation>>();
+    auto lock = std::make_shared<std::mutex>();
+    OnRequest(kManifestPath, [this, restarted, lock](const Request&, Response& response) {
+        const std::lock_guard guard(*lock);
+        if (*restarted) response.SetBody((*restarted)->Manifest(live.AvailabilityStartSec(), live.NowMs() - 18'000));
+    });
+    ASSERT_EQ(host->Open(live.Publish(Encoder(row, ""), {kAgeAtOpenSec}), -1), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kAgeAtOpenSec * 1000 + kSegmentMs));
+    LivePresentation next = Encoder(row, "2");
+    next.attributes = DurationAttribute("mediaPresentationDuration", 3'600'000);
+    {
+        const std::lock_guard guard(*lock);
+        live.Publish(next, {kAgeAtOpenSec * 2 / 3});
+        *restarted = next;
+    }
+    EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
+    EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::trackId, "v")));
+}
+
+// A packager that writes its availability start with a few milliseconds of jitter, here across a second boundary at
+// every other refresh: the timeline is the same one, and no stretch of it may play twice.
+TEST_F(Live, AnAvailabilityStartThatJittersIsNoRestart)
+{
+    LivePresentation channel = Channel(LiveAddressing::Timeline);
+    channel.updatePeriodMs = 1000;
+    auto served = std::make_shared<std::atomic<int>>(0);
+    OnRequest(kManifestPath, [this, served](const Request&, Response& response) {
+        if ((*served)++ % 2 == 0) return;
+        const std::string before = DateTime(live.AvailabilityStartSec() - 1);
+        const std::string jittered = before.substr(0, before.size() - 1) + ".999Z";
+        response.SetBody(WithMpdAttribute(*response.body, "availabilityStartTime", jittered));
+    });
+    ASSERT_EQ(Open(channel), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kEdgeMs + 12'000));
+    EXPECT_GE(served->load(), 4);
+    EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::startMs, StartMs())));
+    EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::startMs, StartMs())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Live, Restart,

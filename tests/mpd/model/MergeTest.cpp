@@ -228,4 +228,20 @@ TEST(Merge, TakesThePresentationsAttributes)
     EXPECT_EQ(mpd.m_minBufferTime, 4000);
 }
 
+// The start at second 10 of a minute, and what a refresh writes.
+TEST(Merge, OnlyAStartThatMovesByMoreThanAJitterIsARestart)
+{
+    const auto startingAt = [](const std::string& time, const std::string& type = kLive) {
+        return Load(type + (time.empty() ? "" : " availabilityStartTime='2026-01-01T00:00:" + time + "Z'"), "");
+    };
+    const MpdContainer mpd = startingAt("10");
+    const struct {
+        const char* time;
+        bool restarted;
+    } rows[] = {{"10", false}, {"09.999", false}, {"11.5", false}, {"08", false},
+                {"13", true},  {"07", true},      {"", false}};
+    for (const auto& row : rows) EXPECT_EQ(mpd.isRestartedBy(startingAt(row.time)), row.restarted) << row.time;
+    EXPECT_FALSE(mpd.isRestartedBy(startingAt("30", "type='static'")));
+}
+
 }  // namespace
