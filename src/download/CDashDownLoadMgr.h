@@ -283,8 +283,9 @@ private:
     // The place of the xlink fetched last, which its answer is for.
     std::string m_xlinkPlace;
 
-    std::string m_mpdUrl;   // as opened; refreshes do not follow its redirect
-    std::string m_mpdText;  // the manifest applied last
+    std::string m_mpdUrl;          // as opened; refreshes do not follow its redirect
+    std::string m_mpdText;         // the manifest fetched last
+    bool m_mpdTextMerged = false;  // and merged whole: only then is the same text again a refresh that changes nothing
     Dashcommon::DashSimpleHeartBeatTimer m_mpdHeartBeatTimer;
     Dashcommon::DashSimpleHeartBeatTimer m_overdueRefreshTimer;
     bool m_refreshAsked = false;                 // and not begun yet, because the last began too short a time ago

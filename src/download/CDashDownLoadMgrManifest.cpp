@@ -41,6 +41,7 @@ int CDashDownLoadMgr::onFirstManifest()
     const int code = onMPDLoaded();
     if (m_pDataHandler->isLive()) armHeartbeat();
     m_mpdText = m_pProcessDownloadData->Document(ID_MPD)->GetString();
+    m_mpdTextMerged = true;
     return code;
 }
 
@@ -237,12 +238,12 @@ int CDashDownLoadMgr::onRefreshedManifest()
     DASH_LOG("ID_MPD_RELOAD download completed");
     std::string text = m_pProcessDownloadData->Document(ID_MPD_RELOAD)->GetString();
     int code = kErrNone;
-    if (text == m_mpdText) {
+    if (text == m_mpdText && m_mpdTextMerged) {
         DASH_LOG("MPD reload as the same with previous one");
         m_pDataHandler->onRefreshUnchanged();
         resumeAfterRefresh();
-        // A seek may have cut the fetch of a link that the text waits for.
-        if (fetchPendingXlinks()) code = applyRefresh(/*fetched=*/false);
+        // A seek may have cut the fetch of a link that the text waits for; the text itself was merged before.
+        if (fetchPendingXlinks()) applyRefresh(/*fetched=*/false);
     } else {
         m_mpdText = std::move(text);
         code = applyRefresh(/*fetched=*/true);
@@ -257,6 +258,8 @@ int CDashDownLoadMgr::applyRefresh(bool fetched)
     const int code = MainDataReload(fetched);
     if (code != kErrNone) {
         DASH_LOG("mpd reload failed");
+        // Merging again for an answer is no refresh: it spends none of a stream's tries.
+        if (!fetched) return code;
         m_pDataHandler->onRefreshFailed();
         m_pPlayerSupport->OnEvent(EVENT_MPD_RELOAD_FAILED, 0, kAbsentTime, nullptr);
     }
@@ -276,8 +279,14 @@ int CDashDownLoadMgr::MainDataReload(bool fetched)
                                          &tainted[StreamType::Audio], &tainted[StreamType::Text], &utcTimingChanged,
                                          &typeChanged, isNew);
     };
-    bool merged = merge(fetched);
-    if (merged && fetchPendingXlinks()) merged = merge(/*isNew=*/false);
+    const bool merged = merge(fetched);
+    m_mpdTextMerged = merged;
+    // Links given up at once are merged again; should that fail, the refresh itself was still applied, and the same
+    // text is merged whole again when it next comes.
+    if (merged && fetchPendingXlinks() && !merge(/*isNew=*/false)) {
+        DASH_LOG("merging the links given up failed");
+        m_mpdTextMerged = false;
+    }
     if (merged) {
         // That work tells the streams of a fetched manifest, which a merge for an answer is not.
         if (fetched && !m_pDataHandler->checkIfUTCTimingContained()) {

@@ -293,7 +293,9 @@ bool CDashStream::isNextPeriodAwaited() const
 {
     const auto& periods = m_mpdContainer->m_periods;
     const auto current = std::find(periods.begin(), periods.end(), m_pCurPeriod);
-    return current != periods.end() && current + 1 != periods.end() && (*(current + 1))->m_awaitsLink;
+    // A place whose link has gone without its answer being merged is not waited for: nothing would fill it.
+    return current != periods.end() && current + 1 != periods.end() && (*(current + 1))->m_awaitsLink &&
+           !m_mpdContainer->m_externalXlinks.empty();
 }
 
 bool CDashStream::isLastListedPeriod() const

@@ -104,6 +104,16 @@ TEST_F(Live, PlaybackCarriesOnPastRefreshesThatFail)
     EXPECT_TRUE(PlaysOut());
 }
 
+// A manifest that stays broken is not taken for one that stays the same: each refresh of it fails anew.
+TEST_F(Live, EachRefreshOfABrokenManifestFails)
+{
+    OnRequest(kManifestPath, [](const Request& request, Response& response) {
+        if (request.attempt >= 2) response.SetBody("<html>maintenance");
+    });
+    ASSERT_EQ(Open(Channel(LiveAddressing::Timeline)), DASH_OK);
+    EXPECT_TRUE(PlaysUntilEvent(DASH_EVENT_MPD_RELOAD_FAILED, 3));
+}
+
 TEST_F(Live, ARefreshThatCannotBeAppliedAsksClient1ToRejoin)
 {
     ASSERT_EQ(Open(Channel(), "|CLIENT_ID=1"), DASH_OK);
