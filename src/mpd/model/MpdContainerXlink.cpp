@@ -81,23 +81,15 @@ void MpdContainer::resolveXlink(const ExternalXlink& xlink, const std::optional<
     }
 }
 
-// A set that waits stays without Representations, which no stream chooses.
+// The element is left as without an answer; a Period says that it waits, which keeps it through post-processing. A
+// set that waits stays without Representations, which no stream chooses.
 void MpdContainer::holdPlaceOf(const ExternalXlink& xlink)
 {
-    const std::string& url = xlink.getURL();
     if (xlink.getLevel() == PERIOD_LEVEL) {
-        const auto reference = findReference(m_periods, url);
-        if (reference == m_periods.end()) return;
-        (*reference)->m_awaitsLink = true;
-        (*reference)->m_href.clear();
-        return;
+        const auto reference = findReference(m_periods, xlink.getURL());
+        if (reference != m_periods.end()) (*reference)->m_awaitsLink = true;
     }
-    for (const auto& period : m_periods) {
-        const auto reference = findReference(period->m_adaptationSets, url);
-        if (reference == period->m_adaptationSets.end()) continue;
-        (*reference)->m_href.clear();
-        return;
-    }
+    resolveXlink(xlink, std::nullopt);
 }
 
 void MpdContainer::loadXlink(const std::string& document)
