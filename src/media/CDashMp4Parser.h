@@ -153,7 +153,7 @@ private:
     int _ReadSbgp(BoxReader& r);
     int _ReadSgpd(BoxReader& r, std::vector<SampleProtection>& groups) const;
     int _CheckSencs() const;
-    int _CheckSenc(const TrafProtection& traf, size_t position, size_t end) const;
+    int _CheckSenc(const TrafProtection& traf) const;  // one whose 'senc' has been read
 
     // CDashMp4ParserMessages.cpp: boxes whose contents go elsewhere than to the output.
     int _ProcessEmsgBox(const void* adaptationSet);

@@ -137,15 +137,15 @@ int CDashMp4Parser::_ReadSgpd(BoxReader& r, std::vector<SampleProtection>& group
 int CDashMp4Parser::_CheckSencs() const
 {
     for (const TrafProtection& traf : m_trafProtections)
-        if (traf.senc && _CheckSenc(traf, traf.senc->first, traf.senc->second) == kProcessInvalidBox)
-            return kProcessInvalidBox;
+        if (traf.senc && _CheckSenc(traf) == kProcessInvalidBox) return kProcessInvalidBox;
     return kProcessOk;
 }
 
 // The vectors may be as long as the track's default, or as the box itself says, for every sample; or each as long as
 // its group says. The box is refused only when none of these fits it.
-int CDashMp4Parser::_CheckSenc(const TrafProtection& traf, size_t position, size_t end) const
+int CDashMp4Parser::_CheckSenc(const TrafProtection& traf) const
 {
+    const auto [position, end] = *traf.senc;
     BoxReader r(m_boxData.data(), end);
     r.Skip(position);
     const uint32_t flags = r.FullBoxHeader().flags;
