@@ -216,10 +216,10 @@ public:
     bool isWaitingForRefresh() const;
     // Some stream needs the manifest refreshed now, not at the next update: its timeline is far from where it stands.
     bool isRefreshWanted() const;
-    void onRefreshBegun();
+    void onRefreshBegun() { tellEveryStream(&CDashStream::onRefreshBegun); }
     // A refresh that could not be applied, as one that was refused, leaves every stream on the manifest it had.
-    void onRefreshFailed();
-    void onRefreshUnchanged();
+    void onRefreshFailed() { tellEveryStream(&CDashStream::onRefreshFailed); }
+    void onRefreshUnchanged() { tellEveryStream(&CDashStream::onMpdFetched); }
     // True as well for a type that the presentation lacks.
     bool isEndOfStream(StreamType type) const;
     bool hasMediaToCome(StreamType type) const { return askStream(type, &CDashStream::hasMediaToCome); }
@@ -338,6 +338,7 @@ private:
     void setFlag(StreamType type, bool Track::*flag, bool value);
     bool getFlag(StreamType type, bool Track::*flag) const;
     bool askStream(StreamType type, bool (CDashStream::*question)() const) const;
+    void tellEveryStream(void (CDashStream::*news)());
     void takeIndex(StreamType type, std::vector<SubSegment>& subSegments);
     bool parseManifest(MpdContainer& container, const std::string& mpdUrl, const std::string& text) const;
 

@@ -257,22 +257,10 @@ bool CDashDataHandler::isRefreshWanted() const
     });
 }
 
-void CDashDataHandler::onRefreshBegun()
+void CDashDataHandler::tellEveryStream(void (CDashStream::*news)())
 {
     LockGuard guard(m_lock);
-    for (Track& track : m_tracks) track.stream->onRefreshBegun();
-}
-
-void CDashDataHandler::onRefreshFailed()
-{
-    LockGuard guard(m_lock);
-    for (Track& track : m_tracks) track.stream->onRefreshFailed();
-}
-
-void CDashDataHandler::onRefreshUnchanged()
-{
-    LockGuard guard(m_lock);
-    for (Track& track : m_tracks) track.stream->onMpdFetched();
+    for (Track& track : m_tracks) ((*track.stream).*news)();
 }
 
 bool CDashDataHandler::isEndOfStream(StreamType type) const
