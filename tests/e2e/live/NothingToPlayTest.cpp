@@ -1,5 +1,6 @@
 // A live stream that runs out before any of its media has come fails, where an end would tell the host it has all.
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "e2e/live/Live.h"
@@ -32,6 +33,23 @@ protected:
         channel.updatePeriodMs = GetParam();
         return channel;
     }
+
+    // Serves the channel's first manifest 12 s stale, as a cache may; `later` may change each answer after it, the
+    // next being the first. Answers how many manifests were served.
+    std::shared_ptr<std::atomic<int>> ServeStaleFirst(const LivePresentation& channel,
+                                                      std::function<void(int, Response&)> later = {})
+    {
+        auto served = std::make_shared<std::atomic<int>>(0);
+        OnRequest(kManifestPath, [this, channel, served, later](const Request&, Response& response) {
+            const int count = (*served)++;
+            if (count == 0) {
+                response.SetBody(channel.Manifest(live.AvailabilityStartSec(), live.NowMs() - 12'000));
+            } else if (later) {
+                later(count, response);
+            }
+        });
+        return served;
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(UpdatePeriod, NothingToPlay, testing::Values(1000, 3'600'000));
@@ -62,10 +80,7 @@ TEST_P(NothingToPlay, ATimelineThatLiesBeforeTheWindowFailsThePlayback)
 TEST_P(NothingToPlay, AFirstManifestThatLagsFarBehindPlaysAfterTheRefresh)
 {
     const LivePresentation channel = TimelineChannel();
-    auto served = std::make_shared<std::atomic<int>>(0);
-    OnRequest(kManifestPath, [this, channel, served](const Request&, Response& response) {
-        if ((*served)++ == 0) response.SetBody(channel.Manifest(live.AvailabilityStartSec(), live.NowMs() - 12'000));
-    });
+    ServeStaleFirst(channel);
     ASSERT_EQ(Open(channel), DASH_OK);
     ASSERT_TRUE(PlaysTo(kEdgeMs));
     EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::startMs, StartMs())));
@@ -76,10 +91,7 @@ TEST_P(NothingToPlay, AFirstManifestThatLagsFarBehindPlaysAfterTheRefresh)
 TEST_P(NothingToPlay, AFirstManifestThatLagsPlaysAfterARefreshThatCannotBeRead)
 {
     const LivePresentation channel = TimelineChannel();
-    auto served = std::make_shared<std::atomic<int>>(0);
-    OnRequest(kManifestPath, [this, channel, served](const Request&, Response& response) {
-        const int count = (*served)++;
-        if (count == 0) response.SetBody(channel.Manifest(live.AvailabilityStartSec(), live.NowMs() - 12'000));
+    ServeStaleFirst(channel, [](int count, Response& response) {
         if (count == 1) response.SetBody("<MPD");
     });
     ASSERT_EQ(Open(channel), DASH_OK);
@@ -93,13 +105,7 @@ TEST_P(NothingToPlay, AFirstManifestThatLagsPlaysAfterARefreshThatCannotBeRead)
 TEST_P(NothingToPlay, AFirstManifestThatLagsAndCannotBeRefreshedFailsThePlayback)
 {
     const LivePresentation channel = TimelineChannel();
-    auto served = std::make_shared<std::atomic<int>>(0);
-    OnRequest(kManifestPath, [this, channel, served](const Request&, Response& response) {
-        if ((*served)++ == 0)
-            response.SetBody(channel.Manifest(live.AvailabilityStartSec(), live.NowMs() - 12'000));
-        else
-            response.status = 503;
-    });
+    const auto served = ServeStaleFirst(channel, [](int, Response& response) { response.status = 503; });
     ASSERT_EQ(Open(channel), DASH_OK);
     EXPECT_EQ(host->PullToEnd(), DASH_ERROR_MPD_PARSE);
     EXPECT_TRUE(Played(kVideo).empty());
