@@ -38,7 +38,7 @@ int CDashDataProcessMgr::seekAndPlay(float speed, int64_t targetMs, int trackTyp
     targetMs = applyStartAnchor(targetMs);
     m_dataHandler->setStreamState(STREAM_STATE_INITIAL);
     m_dataHandler->setTime(targetMs);
-    for (StreamType type : kAudioVideoText) m_owesMedia[type] = m_dataHandler->hasMediaToCome(type);
+    m_dataHandler->owePlacedMedia();
     m_dataHandler->CheckAndSetUpLowLatency();
 
     rememberVariantLimit(std::nullopt);

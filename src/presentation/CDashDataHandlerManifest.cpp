@@ -174,14 +174,18 @@ void CDashDataHandler::continueAfterRefresh(const PerType<bool>& tainted, bool r
 void CDashDataHandler::rejoinLiveEdge()
 {
     PerType<bool> ended;
-    for (StreamType type : kVideoAudioText) ended[type] = stream(type).isEndOfStream();
+    PerType<bool> failed;
+    for (StreamType type : kVideoAudioText) {
+        ended[type] = stream(type).isEndOfStream();
+        failed[type] = stream(type).endsInFailure();
+    }
 
     m_reopenFlag = true;
     setTimeWithWallclock(kAbsentTime);
     for (StreamType type : kVideoAudioText) {
         stream(type).resetPeriodEndStatus();
         // The host may have been told of that end, and would not pull the stream again.
-        if (ended[type]) stream(type).setEndOfStream(true);
+        if (ended[type]) stream(type).keepEnd(failed[type]);
         // As after a seek to the edge, running out before any media there means that the manifest offers none.
         stream(type).oweMediaHere();
     }

@@ -14,8 +14,6 @@ using Dashcommon::SaturatingAdd;
 
 namespace {
 
-// A live presentation that is refreshed less often than this will not get another Period.
-constexpr int64_t kLongestUpdatePeriodMs = 24 * 60 * 60 * 1000;
 // How many failed refreshes a stream beyond its timeline's reach asks for before it gives up.
 constexpr int kReachRefreshTries = 3;
 
@@ -57,7 +55,10 @@ bool CDashStream::setup(int64_t timeUs, int adaptationSetIndex, int representati
         m_pCurPeriod.reset();
         m_isSetup = false;
         m_endOfStream = false;
-        endIfPresentationIsOver();
+        m_periodOwesMedia = false;
+        m_placedOwesMedia = false;
+        const EdgeStep step = DecideEdge(edgeFacts(false, true));
+        if (step == EdgeStep::End || step == EdgeStep::Fail) stopAt(step);
         return false;
     }
     const int64_t timeInPeriodUs = std::max<int64_t>(Dashcommon::SaturatingSub(timeUs, period->startUs()), 0);
@@ -92,6 +93,8 @@ void CDashStream::enterPeriod(std::shared_ptr<Period> period, int64_t timeInPeri
     m_reach = Reach::InReach;
     m_failedReachRefreshes = 0;
     m_periodOwesMedia = false;
+    m_placedOwesMedia = false;
+    m_endsInFailure = false;
     m_isSetup = true;
     seekTo(timeInPeriodUs);
     findSegment();
@@ -122,32 +125,10 @@ bool CDashStream::advanceToNextPeriod()
     return true;
 }
 
+// The Period has nothing more for the stream.
 void CDashStream::onReachPeriodEnd()
 {
-    if (advanceToNextPeriod()) {
-        m_periodChange = true;
-        DASH_LOG("advace to next period");
-    } else if (!endIfPresentationIsOver()) {
-        DASH_LOG("LIVE advanceToNextPeriod failed, unset stream[%d]", static_cast<int>(m_streamType));
-    }
-    m_periodEnd = true;
-}
-
-// For a stream that has run out of Periods: ends it unless a refresh may still bring one.
-bool CDashStream::endIfPresentationIsOver()
-{
-    const int type = static_cast<int>(m_streamType);
-    if (!m_mpdContainer->m_type) {
-        DASH_LOG("VOD advanceToNextPeriod failed, CDashStream EOS[%d]", type);
-    } else if (m_mpdContainer->m_mediaPresentationDuration != kAbsentTime) {
-        DASH_LOG("LIVE with @mediaPresentationDuration advanceToNextPeriod failed, CDashStream EOS[%d]", type);
-    } else if (m_mpdContainer->m_minimumUpdatePeriod > kLongestUpdatePeriodMs) {
-        DASH_LOG("LIVE with large @m_minimumUpdatePeriod advanceToNextPeriod failed, CDashStream EOS[%d]", type);
-    } else {
-        return false;
-    }
-    m_endOfStream = true;
-    return true;
+    takeStep(DecideEdge(edgeFacts(false, true)), true, false);
 }
 
 void CDashStream::forcePeriodEnd()

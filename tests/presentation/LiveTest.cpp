@@ -158,7 +158,8 @@ TEST_F(LivePresentation, ATimelineThatStopsGrowingEnds)
         {Live("mediaPresentationDuration='PT20S'", InPeriod("start='PT0S' duration='PT10S'", longSegments)),
          4},  // no next Period
         {OpenPeriod(longSegments, "mediaPresentationDuration='PT10S'"), 0},
-        {OpenPeriod(longSegments, "mediaPresentationDuration='PT11S'"), 14},
+        // Its timeline will not fill the Period that the duration gives, which ended long ago: no Period after it.
+        {OpenPeriod(longSegments, "mediaPresentationDuration='PT11S'"), 4},
     };
     SetLiveEdge(100'000);
     for (const auto& [mpd, expected] : cases) {

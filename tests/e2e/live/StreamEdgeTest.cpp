@@ -1,0 +1,155 @@
+// What a stream does when the manifest offers it no next segment: moves into the next Period, waits for a refresh or
+// for a remote Period, ends, or fails. One row for each row of the table in docs/architecture.md.
+#include "e2e/live/Live.h"
+
+namespace e2e {
+namespace {
+
+struct EdgeRow {
+    const char* name;
+    std::function<LivePresentation()> presentation;
+    // What both video and audio answer once all of their media has come, and where that ends.
+    int result;
+    int64_t endMs;
+    // Changes each manifest that the origin serves, given the presentation's availability start.
+    std::function<std::string(std::string, int64_t)> rewrite = {};
+};
+
+LivePresentation Periods(LiveAddressing addressing, std::vector<std::pair<int64_t, int64_t>> spans)
+{
+    LivePresentation presentation = Channel(addressing);
+    presentation.periods.clear();
+    for (const auto& [startMs, endMs] : spans) {
+        const std::string id = "p" + std::to_string(startMs);
+        presentation.periods.push_back({SetsOf({kLiveVideo, kLiveAudio}), id, startMs, endMs});
+    }
+    return presentation;
+}
+
+LivePresentation OnDemand(std::vector<std::pair<int64_t, int64_t>> spans)
+{
+    LivePresentation presentation = Periods(LiveAddressing::Timeline, std::move(spans));
+    presentation.staticFromMs = 0;
+    return presentation;
+}
+
+std::function<std::string(std::string, int64_t)> Setting(const std::string& name,
+                                                         const std::optional<std::string>& value)
+{
+    return [=](std::string manifest, int64_t) { return WithMpdAttribute(std::move(manifest), name, value); };
+}
+
+std::string Seconds(int64_t ms)
+{
+    return "PT" + std::to_string(ms / 1000) + "S";
+}
+
+const EdgeRow kEdges[] = {
+    // Static: the last Period's end is the end.
+    {"StaticEndsAfterItsLastPeriod",
+     [] {
+         return OnDemand({{0, 6000}});
+     },
+     DASH_END_OF_STREAM, 6000},
+    // A Period that begins at the presentation's end is not entered.
+    {"StaticPeriodAtThePresentationsEnd",
+     [] {
+         return OnDemand({{0, 6000}, {6000, 12'000}});
+     },
+     DASH_END_OF_STREAM, 6000, Setting("mediaPresentationDuration", "PT6S")},
+    {"TurnsStaticListingAPeriodAtItsEnd",
+     [] {
+         LivePresentation presentation =
+             Periods(LiveAddressing::Timeline, {{0, kEdgeMs + 4000}, {kEdgeMs + 4000, kEdgeMs + 8000}});
+         presentation.staticFromMs = kEdgeMs + 5000;
+         return presentation;
+     },
+     DASH_END_OF_STREAM, kEdgeMs + 4000,
+     [](std::string manifest, int64_t) {
+         if (manifest.find(R"(type="static")") == std::string::npos) return manifest;
+         return WithMpdAttribute(std::move(manifest), "mediaPresentationDuration", Seconds(kEdgeMs + 4000));
+     }},
+    // Dynamic, without an update period: the last Period's end is the end, whatever the addressing.
+    {"FinalTimeline",
+     [] {
+         return Periods(LiveAddressing::Timeline, {{0, kEdgeMs + 6000}});
+     },
+     DASH_END_OF_STREAM, kEdgeMs + 6000, Setting("minimumUpdatePeriod", std::nullopt)},
+    {"FinalNumbers",
+     [] {
+         return Periods(LiveAddressing::Number, {{kEdgeMs - 12'000, kEdgeMs}});
+     },
+     DASH_END_OF_STREAM, kEdgeMs, Setting("minimumUpdatePeriod", std::nullopt)},
+    // An update period above a day names an end too.
+    {"UpdatedEveryTwoDaysTimeline",
+     [] {
+         return Periods(LiveAddressing::Timeline, {{kEdgeMs - 12'000, kEdgeMs}});
+     },
+     DASH_END_OF_STREAM, kEdgeMs, Setting("minimumUpdatePeriod", "P2D")},
+    {"UpdatedEveryTwoDaysNumbers",
+     [] {
+         return Periods(LiveAddressing::Number, {{kEdgeMs - 12'000, kEdgeMs}});
+     },
+     DASH_END_OF_STREAM, kEdgeMs, Setting("minimumUpdatePeriod", "P2D")},
+    // A duration beyond the last Period: a few refreshes may still bring a Period, then the end.
+    {"DurationBeyondTheLastPeriod",
+     [] {
+         return Periods(LiveAddressing::Timeline, {{0, kEdgeMs + 4000}});
+     },
+     DASH_END_OF_STREAM, kEdgeMs + 4000, Setting("mediaPresentationDuration", Seconds(kEdgeMs + 60'000))},
+    {"AvailabilityEnds",
+     [] {
+         return Periods(LiveAddressing::Timeline, {{0, kEdgeMs + 4000}});
+     },
+     DASH_END_OF_STREAM, kEdgeMs + 4000,
+     [](std::string manifest, int64_t availabilityStartSec) {
+         return WithMpdAttribute(std::move(manifest), "availabilityEndTime",
+                                 DateTime(availabilityStartSec + (kEdgeMs + 4000) / 1000));
+     }},
+    // Into the next Period, then to the end that the manifest names.
+    {"NextPeriodThenFinal",
+     [] {
+         return Periods(LiveAddressing::Timeline, {{0, kEdgeMs + 2000}, {kEdgeMs + 2000, kEdgeMs + 5000}});
+     },
+     DASH_END_OF_STREAM, kEdgeMs + 5000, Setting("minimumUpdatePeriod", std::nullopt)},
+    {"NextPeriodThenFinalNumbers",
+     [] {
+         return Periods(LiveAddressing::Number, {{0, kEdgeMs + 2000}, {kEdgeMs + 2000, kEdgeMs + 5000}});
+     },
+     DASH_END_OF_STREAM, kEdgeMs + 5000, Setting("minimumUpdatePeriod", std::nullopt)},
+    // A timeline that stops growing while the manifest names no end: the service goes on without the stream.
+    {"SilentWithoutANamedEnd",
+     [] {
+         LivePresentation presentation = Periods(LiveAddressing::Timeline, {{0, kEdgeMs + 2000}});
+         presentation.periods[0].endListedFromMs = kNever;
+         return presentation;
+     },
+     DASH_ERROR_MPD_PARSE, kEdgeMs + 2000},
+};
+
+using StreamEdge = LiveTable<EdgeRow>;
+
+TEST_P(StreamEdge, EndsWhereTheManifestSays)
+{
+    const EdgeRow& row = GetParam();
+    if (row.rewrite) {
+        OnRequest(kManifestPath, [this, rewrite = row.rewrite](const Request&, Response& response) {
+            response.SetBody(rewrite(*response.body, live.AvailabilityStartSec()));
+        });
+    }
+    ASSERT_EQ(Open(row.presentation()), DASH_OK);
+    const int result = host->PullToEnd();
+    EXPECT_EQ(result, row.result);
+    for (DashStreamType type : {kVideo, kAudio}) {
+        EXPECT_EQ(host->Result(type), row.result) << type;
+        const Stretches played = Played(type);
+        ASSERT_FALSE(played.empty()) << type;
+        EXPECT_EQ(played.back().endMs, row.endMs) << type;
+    }
+    EXPECT_THAT(live.Refusals(), testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, StreamEdge, testing::ValuesIn(kEdges), RowName());
+
+}  // namespace
+}  // namespace e2e
