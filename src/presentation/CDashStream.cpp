@@ -48,6 +48,8 @@ void CDashStream::setUpdateIndexCB(Dashcommon::ISampleCallback* callback)
 
 bool CDashStream::setup(int64_t timeUs, int adaptationSetIndex, int representationIndex)
 {
+    // A seek or an open may well ask for that segment again.
+    m_handedOut = {};
     std::shared_ptr<Period> period = m_mpdContainer->findPeriodByTimeMs(timeUs / Dashcommon::kUsPerMs);
     if (!period) {
         DASH_LOG("no period is selected");
@@ -211,7 +213,22 @@ void CDashStream::locateSegment(int64_t timeInPeriodUs)
     const int64_t durationUs = m_playing->getSegmentDurationUs(number, periodDurationUs);
     const bool isOver =
         durationUs > 0 && SaturatingAdd(m_playing->getSegmentTimeUs(number), durationUs) <= timeInPeriodUs;
-    takeSegment(int64_t{number} + (isOver ? 1 : 0));
+    const int64_t first = int64_t{number} + (isOver || wasHandedOut(number) ? 1 : 0);
+    takeSegment(first);
+}
+
+// Periods cut from one file share the segment that crosses their boundary, which the Period before has handed out:
+// the same bytes at the same time. A Period that plays the same file again, as an advertisement shown twice, does so
+// at a later time.
+bool CDashStream::wasHandedOut(int32_t number) const
+{
+    if (m_handedOut.url.empty()) return false;
+    const int64_t startUs = SaturatingAdd(m_pCurPeriod->startUs(), m_playing->getSegmentTimeUs(number));
+    const int64_t apartUs = Dashcommon::SaturatingSub(startUs, m_handedOut.timeInMpdUs);
+    if (apartUs > kBoundaryToleranceUs || apartUs < -kBoundaryToleranceUs) return false;
+    SegmentInfo info;
+    if (!m_playing->getMediaSegment(number, info)) return false;
+    return info.m_url == m_handedOut.url && info.m_range == m_handedOut.range;
 }
 
 bool CDashStream::takeSegment(int64_t number)

@@ -146,6 +146,13 @@ public:
     void setStreamState(Dashcommon::StreamState state) { m_streamState = state; }
 
 private:
+    // Which bytes a media request asks for, and when they play.
+    struct MediaSegment {
+        std::string url;
+        std::string range;
+        int64_t timeInMpdUs = 0;
+    };
+
     struct Request {
         enum class Kind { None, Index, Initialization, Media };
 
@@ -155,6 +162,7 @@ private:
         std::shared_ptr<Representation> representation;
         int64_t timeUs = 0;  // within the Period
         int64_t durationUs = 0;
+        MediaSegment segment = {};
     };
 
     // Segment boundaries of two Representations, or of a timeline and its Period, may differ by an audio frame or so
@@ -167,6 +175,7 @@ private:
 
     void seekTo(int64_t timeInPeriodUs);
     void locateSegment(int64_t timeInPeriodUs);
+    bool wasHandedOut(int32_t number) const;
     bool takeSegment(int64_t number);
     bool findSegment();
     bool hasSegment(int64_t number) const;
@@ -230,6 +239,8 @@ private:
     int64_t m_segmentTimeUs = kAbsentTime;
     int64_t m_segmentDurationUs = 0;
     int64_t m_pendingSeekTimeUs = kAbsentTime;  // stands in for the number until an index or a refresh gives one
+    // The last media segment downloaded whole since the open or seek, which outlasts a change of Period.
+    MediaSegment m_handedOut;
     Request m_request;
 
     int64_t m_mpdFetchTimeMs = 0;  // by the server's clock

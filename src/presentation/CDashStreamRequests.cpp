@@ -75,6 +75,7 @@ void CDashStream::getMediaSegment(SegmentInfo& info)
     beginRequest(Request::Kind::Media, info);
     m_playing->getMediaSegment(static_cast<int32_t>(m_segmentNumIndex), info);
     info.m_timeInMpdUs = getSegmentTimeInMPDUs();
+    m_request.segment = {info.m_url, info.m_range, info.m_timeInMpdUs};
     const int64_t mediaTimeUs = SaturatingAdd(m_segmentTimeUs, m_playing->getPresentationTimeOffsetUs());
     info.m_mediaTimeOffsetUs = Dashcommon::SaturatingSub(mediaTimeUs, info.m_timeInMpdUs);
     info.m_durationUs = m_segmentDurationUs;
@@ -119,6 +120,7 @@ void CDashStream::onMediaFragmentDownloadDone(bool& advanced, bool sampleGroups,
 
     if (!reportDownload(sampleGroups) || m_request.kind != Request::Kind::Media) return;
     m_request.kind = Request::Kind::None;
+    m_handedOut = m_request.segment;
     m_periodOwesMedia = false;
     m_placedOwesMedia = false;
     if (m_endOfStream) return;
