@@ -220,8 +220,11 @@ bool CDashStream::takeStep(EdgeStep step, bool periodOver, bool afterReload)
         m_periodEnd = true;
         return true;
     }
-    // A timeline is not late with a segment whose time has not come, as before the presentation starts.
-    if (afterReload && wasFetchedAfter(getSegmentTimeInMPDUs() / kUsPerMs) && m_mpdReloadCount < INT32_MAX) {
+    // A timeline is not late with a segment whose time has not come, as before the presentation starts, nor with what
+    // follows a Period left out after its own before that Period's end.
+    int64_t dueMs = getSegmentTimeInMPDUs() / kUsPerMs;
+    if (periodOver && m_pCurPeriod->m_leftOutAfter) dueMs = std::max(dueMs, m_pCurPeriod->m_leftOutEndMs);
+    if (afterReload && wasFetchedAfter(dueMs) && m_mpdReloadCount < INT32_MAX) {
         ++m_mpdReloadCount;
     }
     DASH_LOG("Debug:Don't download any more segment, until MPD reload m_mpdReloadCount %d", m_mpdReloadCount);
@@ -299,6 +302,9 @@ bool CDashStream::isSilent(bool afterReload, const EdgeFacts& facts) const
     if (facts.subtitles) return false;
 
     const int64_t silenceMs = SaturatingMul(updatePeriodMs, m_mpdReloadCount);
+    // A Period left out after this one, of no known end, explains a wait for more than a few segments.
+    if (facts.periodOver && m_pCurPeriod->m_leftOutAfter && m_pCurPeriod->m_leftOutEndMs == kAbsentTime)
+        return silenceMs > kLongestSilenceMs;
     const auto longestSegmentMs = Dashcommon::SaturateCast<int64_t>(m_playing->getMaxSegmentDuration());
     return silenceMs > kLongestSilenceMs ||
            (longestSegmentMs > 0 && silenceMs > SaturatingMul(longestSegmentMs, kLongestSilenceInSegments));

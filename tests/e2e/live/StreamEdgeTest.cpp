@@ -13,6 +13,8 @@ struct EdgeRow {
     int64_t endMs;
     // Changes each manifest that the origin serves, given the presentation's availability start.
     std::function<std::string(std::string, int64_t)> rewrite = {};
+    // Changes any other answer.
+    std::function<void(const Request&, Response&)> change = {};
 };
 
 LivePresentation Periods(LiveAddressing addressing, std::vector<std::pair<int64_t, int64_t>> spans)
@@ -42,6 +44,41 @@ std::function<std::string(std::string, int64_t)> Setting(const std::string& name
 std::string Seconds(int64_t ms)
 {
     return "PT" + std::to_string(ms / 1000) + "S";
+}
+
+// Content, an advertisement linked to from 6 s ahead, and content again, listed once its first segment is whole. The
+// link answers nothing usable, so the advertisement is left out, but its time stays covered: the streams wait there.
+constexpr int64_t kBreakMs = kEdgeMs + 3000;
+
+int64_t BackFromBreakMs(int64_t breakMs)
+{
+    return kBreakMs + breakMs;
+}
+
+LivePresentation LeftOutBreak(int64_t breakMs)
+{
+    const int64_t backMs = BackFromBreakMs(breakMs), endMs = backMs + 4000;
+    LivePresentation presentation = Periods(LiveAddressing::Timeline, {{0, kBreakMs}});
+    presentation.periods.push_back(
+        {SetsOf({{kVideo, "adv"}, {kAudio, "ada"}}), "ad", kBreakMs, backMs, kBreakMs - 6000});
+    presentation.periods.back().remote = true;
+    presentation.periods.push_back({SetsOf({kLiveVideo, kLiveAudio}), "back", backMs, endMs, backMs + 2000});
+    presentation.staticFromMs = endMs;
+    return presentation;
+}
+
+void EmptyLink(const Request& request, Response& response)
+{
+    if (request.path.find("/" + kXlinkFolder + "/") != std::string::npos) response.SetBody({});
+}
+
+// The link's Period says how long it lasts.
+std::string WithBreakDuration(std::string manifest, int64_t breakMs)
+{
+    const std::string link = Attribute("xlink:href", kXlinkFolder + "/ad");
+    const size_t at = manifest.find(link);
+    if (at != std::string::npos) manifest.insert(at, DurationAttribute("duration", breakMs));
+    return manifest;
 }
 
 const EdgeRow kEdges[] = {
@@ -117,6 +154,16 @@ const EdgeRow kEdges[] = {
          return Periods(LiveAddressing::Number, {{0, kEdgeMs + 2000}, {kEdgeMs + 2000, kEdgeMs + 5000}});
      },
      DASH_END_OF_STREAM, kEdgeMs + 5000, Setting("minimumUpdatePeriod", std::nullopt)},
+    // A Period left out by its link still covers its time, of which the wait for what follows is no silence.
+    {"LeftOutBreakOfUnknownLength",
+     [] { return LeftOutBreak(20'000); },
+     DASH_END_OF_STREAM,
+     BackFromBreakMs(20'000) + 4000,
+     {},
+     EmptyLink},
+    {"LeftOutBreakOfKnownLength", [] { return LeftOutBreak(26'000); }, DASH_END_OF_STREAM,
+     BackFromBreakMs(26'000) + 4000, [](std::string manifest, int64_t) { return WithBreakDuration(manifest, 26'000); },
+     EmptyLink},
     // A timeline that stops growing while the manifest names no end: the service goes on without the stream.
     {"SilentWithoutANamedEnd",
      [] {
@@ -132,11 +179,11 @@ using StreamEdge = LiveTable<EdgeRow>;
 TEST_P(StreamEdge, EndsWhereTheManifestSays)
 {
     const EdgeRow& row = GetParam();
-    if (row.rewrite) {
-        OnRequest(kManifestPath, [this, rewrite = row.rewrite](const Request&, Response& response) {
-            response.SetBody(rewrite(*response.body, live.AvailabilityStartSec()));
-        });
-    }
+    OnRequest("/", [this, row](const Request& request, Response& response) {
+        if (row.rewrite && request.path == kManifestPath)
+            response.SetBody(row.rewrite(*response.body, live.AvailabilityStartSec()));
+        if (row.change) row.change(request, response);
+    });
     ASSERT_EQ(Open(row.presentation()), DASH_OK);
     const int result = host->PullToEnd();
     EXPECT_EQ(result, row.result);
