@@ -200,3 +200,29 @@ INSTANTIATE_TEST_SUITE_P(Live, StreamEdge, testing::ValuesIn(kEdges), RowName())
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The audio's segments begin a few frames before the video's, so that the first one of a Period begins before it.
+TEST_F(Live, AStreamJoinedInALeftOutPeriodBeginsTheNextWithTheSegmentThatHoldsItsStart)
+{
+    constexpr int64_t kAdMs = kEdgeMs - 4000, kBackMs = kAdMs + 20'000, kEndMs = kBackMs + 6000, kLeadMs = 60;
+    Synthetic video = kLiveVideo, audio = kLiveAudio;
+    video.segmentMs = audio.segmentMs = 2000;
+    audio.leadMs = kLeadMs;
+    LivePresentation channel = Channel(LiveAddressing::Timeline);
+    channel.updatePeriodMs = 2000;
+    channel.periods = {{SetsOf({video, audio}), "before", 0, kAdMs},
+                       {SetsOf({{kVideo, "adv"}, {kAudio, "ada"}}), "ad", kAdMs, kBackMs},
+                       {SetsOf({video, audio}), "back", kBackMs, kEndMs, kBackMs + 2000}};
+    channel.periods[1].remote = true;
+    channel.staticFromMs = kEndMs;
+    OnRequest("/" + kXlinkFolder + "/", [](const Request&, Response& response) { response.status = 404; });
+    ASSERT_EQ(Open(channel), DASH_OK);
+    EXPECT_TRUE(Plays(kVideo, {{"v", kBackMs, kEndMs}}));
+    EXPECT_TRUE(Plays(kAudio, {{"a", kBackMs - kLeadMs, kEndMs - kLeadMs}}));
+}
+
+}  // namespace
+}  // namespace e2e
