@@ -384,8 +384,7 @@ bool CDashStream::isNextPeriodAwaited() const
     const auto& periods = m_mpdContainer->m_periods;
     const auto current = std::find(periods.begin(), periods.end(), m_pCurPeriod);
     // A place whose link has gone without its answer being merged is not waited for: nothing would fill it.
-    return current != periods.end() && current + 1 != periods.end() && (*(current + 1))->m_awaitsLink &&
-           !m_mpdContainer->m_externalXlinks.empty();
+    return current != periods.end() && current + 1 != periods.end() && m_mpdContainer->awaitsItsLink(**(current + 1));
 }
 
 bool CDashStream::isLastListedPeriod() const

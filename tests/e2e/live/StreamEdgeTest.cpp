@@ -164,6 +164,26 @@ const EdgeRow kEdges[] = {
     {"LeftOutBreakOfKnownLength", [] { return LeftOutBreak(26'000); }, DASH_END_OF_STREAM,
      BackFromBreakMs(26'000) + 4000, [](std::string manifest, int64_t) { return WithBreakDuration(manifest, 26'000); },
      EmptyLink},
+    // A Period whose timeline lags far behind, with a Period after it: that one is played, the reach being of the last.
+    {"LaggingTimelineBeforeAnotherPeriod",
+     [] {
+         LivePresentation presentation =
+             Periods(LiveAddressing::Timeline, {{0, kEdgeMs + 4000}, {kEdgeMs + 4000, kEdgeMs + 10'000}});
+         presentation.staticFromMs = kEdgeMs + 10'000;
+         return presentation;
+     },
+     DASH_END_OF_STREAM, kEdgeMs + 10'000,
+     [](std::string manifest, int64_t) {
+         // Ten segments for each track of the first Period.
+         const std::string repeat = " r=\"";
+         size_t at = manifest.find(repeat);
+         for (int track = 0; track < 2 && at < manifest.find(Attribute("id", "p" + std::to_string(kEdgeMs + 4000)));
+              ++track, at = manifest.find(repeat, at + 1)) {
+             const size_t value = at + repeat.size();
+             manifest.replace(value, manifest.find('"', value) - value, "9");
+         }
+         return manifest;
+     }},
     // A timeline that stops growing while the manifest names no end: the service goes on without the stream.
     {"SilentWithoutANamedEnd",
      [] {
@@ -222,6 +242,36 @@ TEST_F(Live, AStreamJoinedInALeftOutPeriodBeginsTheNextWithTheSegmentThatHoldsIt
     ASSERT_EQ(Open(channel), DASH_OK);
     EXPECT_TRUE(Plays(kVideo, {{"v", kBackMs, kEndMs}}));
     EXPECT_TRUE(Plays(kAudio, {{"a", kBackMs - kLeadMs, kEndMs - kLeadMs}}));
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Subtitles may have nothing to say for a whole Period: they owe no media there, and end with the others.
+TEST_F(Live, LiveSubtitlesThatEnterAPeriodWithoutMediaDoNotFail)
+{
+    constexpr int64_t kBoundaryMs = kEdgeMs + 2000, kEndMs = kBoundaryMs + 4000;
+    const Synthetic subtitles{kSubtitle, "s", 8000}, silent{kSubtitle, "s2", 8000};
+    LivePresentation channel = Channel(LiveAddressing::Timeline);
+    channel.periods = {{SetsOf({kLiveVideo, kLiveAudio, subtitles}), "first", 0, kBoundaryMs},
+                       {SetsOf({{kVideo, "v2"}, {kAudio, "a2"}, silent}), "second", kBoundaryMs, kEndMs}};
+    channel.staticFromMs = kEndMs;
+    OnRequest(kManifestPath, [](const Request&, Response& response) {
+        std::string manifest = *response.body;
+        const size_t timeline = manifest.find("<SegmentTimeline", manifest.find(Attribute("id", "s2")));
+        if (timeline == std::string::npos) return;
+        const size_t begin = manifest.find('>', timeline) + 1;
+        manifest.erase(begin, manifest.find("</SegmentTimeline>", begin) - begin);
+        response.SetBody(manifest);
+    });
+    ASSERT_EQ(Open(channel), DASH_OK);
+    const int64_t startMs = StartMs();
+    EXPECT_TRUE(Plays(kVideo, {{"v", startMs, kBoundaryMs}, {"v2", kBoundaryMs, kEndMs}}));
+    EXPECT_TRUE(Plays(kAudio, {{"a", startMs, kBoundaryMs}, {"a2", kBoundaryMs, kEndMs}}));
+    EXPECT_TRUE(Plays(kSubtitle, {{"s", startMs, kBoundaryMs}}));
 }
 
 }  // namespace
