@@ -135,3 +135,66 @@ TEST_F(EndToEnd, TheHostIsToldWhenTheCodecFilterLeavesNoVideo)
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Each Period, as after an advertisement, has its own English and French audio and its own subtitles.
+class EveryPeriod : public EndToEnd {
+protected:
+    struct Choice {
+        Track audio;
+        Track subtitles;
+    };
+
+    Period Make(const std::string& suffix, std::map<std::string, Track>& sets) const
+    {
+        const auto add = [&](const Track& track) { return sets[track.id.substr(0, track.id.size() - 1)] = track; };
+        return Period{{Video("v" + suffix),
+                       {add(Audio("en" + suffix)), R"(lang="en" selectionPriority="1")"},
+                       {add(Audio("fr" + suffix)), R"(lang="fr")"},
+                       {add(Audio("ad" + suffix)), R"(lang="en")",
+                        R"(<Accessibility schemeIdUri="urn:tva:metadata:cs:AudioPurposeCS:2007" value="1"/>)"},
+                       {add(Subtitles("se" + suffix)), R"(lang="en")"},
+                       {add(Subtitles("sn" + suffix)), R"(lang="nl")"}}};
+    }
+
+    // Plays both Periods, which must give the sets of the names in each.
+    testing::AssertionResult PlaysInBoth(const std::string& audio, const std::string& subtitles)
+    {
+        std::map<std::string, Track> first, second;
+        const Presentation presentation{{Make("1", first), Make("2", second)}};
+        if (Open(presentation) != DASH_OK) return testing::AssertionFailure() << "the open failed";
+        return Delivers(host, {presentation.periods[0].sets[0].tracks[0], first.at(audio), first.at(subtitles),
+                               presentation.periods[1].sets[0].tracks[0], second.at(audio), second.at(subtitles)});
+    }
+};
+
+TEST_F(EveryPeriod, ThePreferredLanguagePlaysInEveryPeriod)
+{
+    ASSERT_EQ(DashSetPreferredLanguage(host.Id(), "fre"), DASH_DONE);
+    EXPECT_TRUE(PlaysInBoth("fr", "se"));
+}
+
+TEST_F(EveryPeriod, AudioDescriptionPlaysInEveryPeriod)
+{
+    DashUpdateSetting(host.Id(), R"({"accessibility":{"audio_description":true}})");
+    EXPECT_TRUE(PlaysInBoth("ad", "se"));
+}
+
+TEST_F(EveryPeriod, AnHbbTvApplicationsSubtitlesPlayInEveryPeriod)
+{
+    DashSetAppId(host.Id(), kHbbTvApp);
+    PreferFinnishThenDutchSubtitles(host.Id());
+    EXPECT_TRUE(PlaysInBoth("en", "sn"));
+}
+
+// Without a preference a later Period plays its main or first set, as hosts may rely on; here the open's rule of
+// selection priority chooses the same.
+TEST_F(EveryPeriod, WithoutAPreferenceEachPeriodPlaysItsFirstSets)
+{
+    EXPECT_TRUE(PlaysInBoth("en", "se"));
+}
+
+}  // namespace
+}  // namespace e2e
