@@ -28,7 +28,6 @@ void CDashDataProcessMgr::Init(CPlayerSupport* playerSupport, ICurl* curl, CDash
     m_processDownloadData = std::make_unique<CDashProcessDownloadData>(curl, dataHandler, this, outputMgr);
     m_downloadMgr = std::make_unique<CDashDownLoadMgr>(playerSupport, curl, predictor, switcher, outputMgr, dataHandler,
                                                        this, m_processDownloadData.get(), reportingHandler, settingMgr);
-    dataHandler->setPeriodChoice(this);
 }
 
 void CDashDataProcessMgr::Quit()

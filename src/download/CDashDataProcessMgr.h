@@ -14,7 +14,6 @@
 #include "download/TrackChoice.h"
 #include "media/IOutputSource.h"
 #include "net/ICurl.h"
-#include "presentation/IPeriodChoice.h"
 #include "util/DashDoorbell.h"
 #include "util/DashMutex.h"
 #include "util/HostMemory.h"
@@ -34,7 +33,7 @@ enum EngineState : int {
 // The process lock is held through each step, open, seek and release, and a step may sleep under it before a retry.
 // The state tests, queries and setters never take it, so any thread may call them at any time, as may an event
 // callback.
-class CDashDataProcessMgr final : public Dashcommon::ICurlCB, public IOutputSource, public IPeriodChoice {
+class CDashDataProcessMgr final : public Dashcommon::ICurlCB, public IOutputSource {
 public:
     ~CDashDataProcessMgr() override { Quit(); }
 
@@ -43,7 +42,6 @@ public:
               Dashcommon::IBandwidthPredictor* predictor, Dashcommon::IBitrateSwitcher* switcher,
               CDashOutputManager* outputMgr, CDashReportingHandler* reportingHandler, DashSettingMgr* settingMgr);
     Dashcommon::ICurlCB* GetCurlCB() { return this; }
-    int choosePeriodTrack(const Period& period, StreamType type) override;
     // The engine's and the transport's threads have ended.
     void Quit();
 
@@ -170,9 +168,6 @@ private:
 
     void chooseTracks(int64_t targetMs, TrackRequest request);
     bool CheckAndApplyAudioDescription(const Period* period, const TrackRequest& request);
-    // By preselection where the Period has any, else by language.
-    static bool ChooseAudioLanguage(const Period* period, int64_t targetMs, const std::string& language,
-                                    TrackRequest& request, Preselections& preselections);
     void applyAudioPreference(const Period* period, int64_t targetMs, const std::string& language,
                               TrackRequest& request, Preselections& preselections);
     int64_t applyStartAnchor(int64_t targetMs);

@@ -84,26 +84,6 @@ void CDashDataProcessMgr::chooseTracks(int64_t targetMs, TrackRequest request)
         m_dataHandler->updateTrack(StreamType::Text, request.trackIndex, request.repIndex);
 }
 
-// As the open chooses, but for the rules that the host did not ask for: selection priority stays the open's.
-int CDashDataProcessMgr::choosePeriodTrack(const Period& period, StreamType type)
-{
-    const Preferences preferred = preferences();
-    TrackRequest request;
-    request.type = static_cast<int>(type);
-    if (type == StreamType::Audio) {
-        if (m_settingMgr->Get<bool>({"accessibility", "audio_description"})) {
-            if (const std::optional<int> track = FindAudioDescription(period)) return *track;
-        }
-        Preselections preselections;
-        ChooseAudioLanguage(&period, kAbsentTime, preferred.audioLang, request, preselections);
-    } else if (type == StreamType::Text && preferred.IsHbbTvApp() && !preferred.subtitleMainLang.empty() &&
-               !preferred.subtitleSubLang.empty()) {
-        ApplyPreferredSubtitleLang(&period, kAbsentTime, preferred.subtitleMainLang, preferred.subtitleSubLang,
-                                   request);
-    }
-    return request.trackIndex;
-}
-
 // The accessibility setting wins over every other choice of audio, the host's own too.
 bool CDashDataProcessMgr::CheckAndApplyAudioDescription(const Period* period, const TrackRequest& request)
 {
@@ -123,24 +103,19 @@ bool CDashDataProcessMgr::CheckAndApplyAudioDescription(const Period* period, co
 }
 
 // By preselection where the Period has any, else by language; failing that, by selection priority.
-bool CDashDataProcessMgr::ChooseAudioLanguage(const Period* period, int64_t targetMs, const std::string& language,
-                                              TrackRequest& request, Preselections& preselections)
-{
-    if (language.empty()) return false;
-    _PreselectionInfos* infos = nullptr;
-    if (MpdContainer::getPreselectionData(period, infos, preselections.count)) {
-        preselections.infos.reset(infos);
-        return ApplyPreselectionInfo(period, targetMs, language, infos, preselections.count, request);
-    }
-    DASH_LOG("Fail to get valid preselection info!");
-    preselections.count = 0;
-    return ApplyPreferredAudioLang(period, targetMs, language, request);
-}
-
 void CDashDataProcessMgr::applyAudioPreference(const Period* period, int64_t targetMs, const std::string& language,
                                                TrackRequest& request, Preselections& preselections)
 {
-    const bool chosen = ChooseAudioLanguage(period, targetMs, language, request, preselections);
+    bool chosen = false;
+    _PreselectionInfos* infos = nullptr;
+    if (!language.empty() && MpdContainer::getPreselectionData(period, infos, preselections.count)) {
+        preselections.infos.reset(infos);
+        chosen = ApplyPreselectionInfo(period, targetMs, language, infos, preselections.count, request);
+    } else if (!language.empty()) {
+        DASH_LOG("Fail to get valid preselection info!");
+        preselections.count = 0;
+        chosen = ApplyPreferredAudioLang(period, targetMs, language, request);
+    }
     if (chosen || ApplySelectPriorForAdaptSet(period, targetMs, StreamType::Audio, request))
         m_dataHandler->updateTrack(StreamType::Audio, request.trackIndex, request.repIndex);
 }

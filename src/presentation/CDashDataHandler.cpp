@@ -52,7 +52,6 @@ void CDashDataHandler::startPresentation(MpdContainer container)
         m_tracks[type].stream =
             std::make_unique<CDashStream>(&m_mpdContainer, type, m_bitrateSwitcher, m_playerSupport);
         if (m_sampleCallback) stream(type).setUpdateIndexCB(m_sampleCallback);
-        stream(type).setPeriodChoice(m_periodChoice);
         m_processors[type] = std::make_unique<CDashMp4Processor>(this, m_playerSupport);
         m_processors[type]->SetDRMInfo(m_drmType);
     }
@@ -73,13 +72,6 @@ void CDashDataHandler::setUpdateIndexCB(Dashcommon::ISampleCallback* callback)
     DASH_LOG("updatesampleindex callback is setted");
     m_sampleCallback = callback;
     for (Track& track : m_tracks) track.stream->setUpdateIndexCB(callback);
-}
-
-void CDashDataHandler::setPeriodChoice(IPeriodChoice* choice)
-{
-    LockGuard guard(m_lock);
-    m_periodChoice = choice;
-    for (Track& track : m_tracks) track.stream->setPeriodChoice(choice);
 }
 
 void CDashDataHandler::reset()

@@ -66,7 +66,6 @@ public:
               Dashcommon::CPlayerSupport* playerSupport, CDashCodecInfo* codecInfo, DashSettingMgr* settings);
     void SetDashHelper(IDashBasicHelperEvent* helper) { m_helper = helper; }
     void setUpdateIndexCB(Dashcommon::ISampleCallback* callback);
-    void setPeriodChoice(IPeriodChoice* choice);
 
     // Before a seek: forgets the Period statuses, the sample-end and moof-end flags and the held bytes. [processors]
     void reset();
@@ -393,7 +392,6 @@ private:
     MpdContainer m_mpdContainer;
     PerType<Track> m_tracks;
     Dashcommon::ISampleCallback* m_sampleCallback = nullptr;
-    IPeriodChoice* m_periodChoice = nullptr;
     bool m_hasValidTrack = false;
     bool m_liveToVodMode = false;
     std::string m_exSubtitlePath;

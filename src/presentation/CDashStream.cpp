@@ -122,9 +122,7 @@ bool CDashStream::advanceToNextPeriod()
         unset();
         return false;
     }
-    // The host's preferences choose in every Period; a track that it named was the choice of its own Period.
-    const int set = m_periodChoice ? m_periodChoice->choosePeriodTrack(*next, m_streamType) : kDefaultChoice;
-    enterPeriod(std::move(next), 0, set, kDefaultChoice);
+    enterPeriod(std::move(next), 0, kDefaultChoice, kDefaultChoice);
     oweMediaHere();
     return true;
 }

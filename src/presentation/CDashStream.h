@@ -8,7 +8,6 @@
 
 #include "abr/IBitrateSwitcher.h"
 #include "mpd/model/MpdContainer.h"
-#include "presentation/IPeriodChoice.h"
 #include "presentation/ISampleCallback.h"
 #include "presentation/StreamEdge.h"
 #include "util/DashTypes.h"
@@ -35,8 +34,6 @@ public:
                 Dashcommon::CPlayerSupport* playerSupport);
 
     void setUpdateIndexCB(Dashcommon::ISampleCallback* callback);
-    // Chooses the set in each Period that the stream enters in play; without it, the main or first one.
-    void setPeriodChoice(IPeriodChoice* choice) { m_periodChoice = choice; }
 
     // Positioning
 
@@ -222,7 +219,6 @@ private:
     Dashcommon::IBitrateSwitcher* m_bitrateSwitcher;
     Dashcommon::CPlayerSupport* m_playerSupport;
     Dashcommon::ISampleCallback* m_sampleCallback = nullptr;
-    IPeriodChoice* m_periodChoice = nullptr;
 
     std::shared_ptr<Period> m_pCurPeriod;  // kept while the stream is unset at its end
     std::shared_ptr<AdaptationSet> m_pCurAdaptationSet;
