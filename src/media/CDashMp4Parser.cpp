@@ -310,7 +310,9 @@ int CDashMp4Parser::_ProcessBoxData(const _SMp4Box& box, ByteSpan data)
     }
     if (m_boxData.size() < box.size) return kProcessOk;
 
-    const int result = box.type == FourCC("moov") ? _ProcessMoovBox() : _ProcessMoofBox();
+    int result = kProcessInvalidBox;
+    if (!TryAllocating([&] { result = box.type == FourCC("moov") ? _ProcessMoovBox() : _ProcessMoofBox(); }))
+        PARSER_LOG("no memory for the records of the box");
     m_boxData.clear();
     return result;
 }
