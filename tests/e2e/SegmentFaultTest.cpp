@@ -273,6 +273,12 @@ TEST_P(DamagedFragment, IsAnErrorAndNoneOfItIsHandedOut)
     EXPECT_EQ(host.Bytes(kVideo).find(DamagedBox()), std::string::npos);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Every record that a box's contents make counts against one bound, or a few megabytes of tiny boxes would take
 // hundreds. The sanitizers keep memory of their own, so in their builds the peak is not measured.
 TEST_F(FaultyOrigin, AMoofOfManyEmptyTrafsIsAnErrorWithinABoundedPeak)
@@ -297,9 +303,9 @@ TEST_F(FaultyOrigin, AMoofOfManyEmptyTrafsIsAnErrorWithinABoundedPeak)
     ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
     EXPECT_EQ(host.PullToEnd(), DASH_ERROR_TRANSPORT);
     ExpectUndamaged();
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_LT(peakKb() - before, kPeakGrowthKb);
-#endif
+    if (!kSanitized) {
+        EXPECT_LT(peakKb() - before, kPeakGrowthKb);
+    }
 }
 
 // With the response headers of every transfer captured, or only those of the repeated request.
