@@ -184,10 +184,9 @@ private:
     IDashBasicHelperEvent* m_helperEvent = nullptr;
 
     _SMp4Box m_box;
-    Bytes m_boxData;
-    RecordBudget
-        m_records;  // of the held box being walked     // as much of m_box as has arrived; of an 'mdat' only the header
-    uint64_t m_pos = 0;  // where in the segment m_box begins
+    Bytes m_boxData;         // as much of m_box as has arrived; of an 'mdat' only the header
+    RecordBudget m_records;  // of the held box being walked
+    uint64_t m_pos = 0;      // where in the segment m_box begins
     uint64_t m_inputPos = 0;
     bool m_hasMoofInSegment = false;
     int64_t m_mediaSegmentStartTime = 0;  // us
