@@ -1,4 +1,6 @@
 // Origins that fail while playing: either every sample still comes out once, or the host gets an error code.
+#include <sys/resource.h>
+
 #include "e2e/harness/EndToEnd.h"
 
 namespace e2e {
@@ -269,6 +271,41 @@ TEST_P(DamagedFragment, IsAnErrorAndNoneOfItIsHandedOut)
     EXPECT_EQ(host.PullToEnd(), DASH_ERROR_TRANSPORT);
     ExpectUndamaged();
     EXPECT_EQ(host.Bytes(kVideo).find(DamagedBox()), std::string::npos);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Every record that a box's contents make counts against one bound, or a few megabytes of tiny boxes would take
+// hundreds. The sanitizers keep memory of their own, so in their builds the peak is not measured.
+TEST_F(FaultyOrigin, AMoofOfManyEmptyTrafsIsAnErrorWithinABoundedPeak)
+{
+    constexpr size_t kMoofBytes = 15 << 20;
+    constexpr long kPeakGrowthKb = 96 << 10;
+    const auto peakKb = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    OnRequest(video.SegmentPath(2), [](Response& response) {
+        std::string body = *response.body;
+        const testsupport::Mp4Box moof = testsupport::FindBoxes(body, "moof").at(0);
+        std::string trafs;
+        trafs.reserve(kMoofBytes);
+        while (trafs.size() < kMoofBytes) trafs += testsupport::Box("traf");
+        body.replace(moof.offset, moof.bytes.size(), testsupport::Box("moof", moof.Payload() + trafs));
+        response.SetBody(body);
+    });
+    const long before = peakKb();
+    ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
+    EXPECT_EQ(host.PullToEnd(), DASH_ERROR_TRANSPORT);
+    ExpectUndamaged();
+    if (!kSanitized) {
+        EXPECT_LT(peakKb() - before, kPeakGrowthKb);
+    }
 }
 
 // With the response headers of every transfer captured, or only those of the repeated request.
