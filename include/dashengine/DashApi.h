@@ -41,8 +41,9 @@ enum DashResult {
     DASH_ERROR_HTTP_500 = -500,
     DASH_ERROR_HTTP_504 = -504,
     DASH_ERROR_TRANSPORT = -1000, /* proxy, host name, connection, TLS, HTTP error, or a segment that is not sound
-                                     MP4 (cut short, a box that claims more than it holds, samples without a moof) */
-    DASH_ERROR_TRANSFER = -1001,  /* sending or receiving failed or timed out */
+                                     MP4 (cut short, a box that claims more than it holds, samples without a moof);
+                                     also the engine's own failure: no memory for what it was given */
+    DASH_ERROR_TRANSFER = -1001,  /* sending or receiving failed or timed out, or a body could not be held whole */
     DASH_END_OF_STREAM = -2000,
     DASH_ERROR_MPD_PARSE = -3000,
     DASH_ERROR_MPD_DOWNLOAD = -3001
@@ -212,7 +213,8 @@ DASH_API int DashStreamOpen(int id, const char* url, int64_t startMs, float spee
 
 /* Copies up to `size` bytes of the stream `*streamType` without waiting: DASH_OK with `*outSize` 0 means "ask again",
  * as it does while an open, a seek or another pull is busy with the engine. DASH_END_OF_STREAM follows a stream's last
- * byte; an error stands until the next seek, and one stream's is every stream's. `mustBeZero` must be 0.
+ * byte; an error stands until the next seek, and one stream's is every stream's. `mustBeZero` must be 0. A failure
+ * answers the code of what failed; DASH_ERROR only a call made wrongly.
  * A stream that runs out before it has given any media since the open or seek, though media was due at its
  * position, answers DASH_ERROR_MPD_PARSE in place of the end: the manifest offers none there.
  * The streams are downloaded in step, so the host keeps pulling every one that the presentation has. */
