@@ -15,6 +15,8 @@ int PullResultOf(int engineCode)
         return DASH_OK;
     case kErrEndOfStream:
         return DASH_END_OF_STREAM;
+    // No pull reaches an engine that the host has closed, so an abort is one of the transfers'.
+    case kErrAborted:
     case kErrSend:
     case kErrRecv:
     case kErrPartialTransfer:
@@ -41,7 +43,6 @@ int PullResultOf(int engineCode)
     case kErrMpdDownloadNoStatus:
         return DASH_ERROR_MPD_DOWNLOAD;
     case kErrBadOpenText:
-    case kErrAborted:
         return DASH_ERROR;
     default:
         // Proxy, host, connection, HTTP and TLS failures, libcurl's others, a damaged segment (kProcessInvalidBox),

@@ -3,7 +3,7 @@
 
 namespace dashengine {
 
-// DASH_ERROR only for a call that the host made wrongly: a refused open text, or an engine that it has closed.
+// A pull answers what failed, and DASH_ERROR only after an open whose text was refused: the host's own mistake.
 int PullResultOf(int engineCode);
 int OpenResultOf(int engineCode);
 

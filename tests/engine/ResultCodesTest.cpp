@@ -31,19 +31,17 @@ TEST(PullResult, TellsWhatFailed)
         {kErrCertificate, DASH_ERROR_TRANSPORT},
         {kProcessInvalidBox, DASH_ERROR_TRANSPORT},
         {kErrFail, DASH_ERROR_TRANSPORT},
+        {kErrAborted, DASH_ERROR_TRANSFER},
         {kErrBadOpenText, DASH_ERROR},
-        {kErrAborted, DASH_ERROR},
     };
     for (const auto& row : rows) EXPECT_EQ(PullResultOf(row.engineCode), row.result) << row.engineCode;
 }
 
 // A bare failure tells the host nothing to act on, so it is kept for what the host did wrongly.
-TEST(PullResult, IsBareOnlyForARefusedOpenTextOrAClosedEngine)
+TEST(PullResult, IsBareOnlyAfterARefusedOpenText)
 {
-    for (int code = -100'000; code <= 100; ++code) {
-        const bool hostsOwn = code == kErrBadOpenText || code == kErrAborted;
-        EXPECT_EQ(PullResultOf(code) == DASH_ERROR, hostsOwn) << code;
-    }
+    for (int code = -100'000; code <= 100; ++code)
+        EXPECT_EQ(PullResultOf(code) == DASH_ERROR, code == kErrBadOpenText) << code;
 }
 
 }  // namespace
