@@ -48,8 +48,8 @@ inline constexpr int kDownloadIdCount = 13;
 inline constexpr int kErrNone = 0;
 inline constexpr int kErrReportFailed = 6;  // a reporting request failed although the server answered
 inline constexpr int kErrRetry = 10;
-inline constexpr int kErrFail =
-    -1;  // the engine's own failure: no memory, or a thread that met what it could not handle
+// The engine's own failure: no memory, or a thread that met what it could not handle.
+inline constexpr int kErrFail = -1;
 inline constexpr int kErrBadOpenText = -4;
 inline constexpr int kErrEndOfStream = -9;
 inline constexpr int kErrAborted = -12;
