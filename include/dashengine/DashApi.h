@@ -300,7 +300,7 @@ DASH_API int DashGetStreamAttributeEx(int id, _StreamAttributes** list, int stre
 DASH_API int DashGetStreamAttributeAll(int id, _StreamInfos** list, int streamType);
 
 /* When open: the URL of a side-loaded subtitle file, which the host frees, or NULL. Only an http or https URL is
- * handed out, or a file beside a manifest that was opened as a local file; for any other the answer is NULL. */
+ * handed out, or a file that a manifest opened from a file names; for any other the answer is NULL. */
 DASH_API int DashGetExSubtitlePath(int id, char** url);
 
 /* Preferences for the first play of an open: an ISO 639 code of two or three letters; the subtitle ones take effect
