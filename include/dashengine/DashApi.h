@@ -43,9 +43,11 @@ enum DashResult {
     DASH_ERROR_HTTP_500 = -500,
     DASH_ERROR_HTTP_504 = -504,
     DASH_ERROR_TRANSPORT = -1000, /* a segment that is not sound MP4 (cut short, a box that claims more than it
-                                     holds, samples without a moof) */
+                                     holds, samples without a moof); also the engine's own failure: no memory for
+                                     what it was given */
     DASH_ERROR_TRANSFER = -1001,  /* no connection (refused, a host name that does not resolve, an untrusted
-                                     certificate), or sending or receiving failed or timed out */
+                                     certificate), sending or receiving failed or timed out, or a body could not be
+                                     held whole */
     DASH_END_OF_STREAM = -2000,
     DASH_ERROR_MPD_PARSE = -3000,
     DASH_ERROR_MPD_DOWNLOAD = -3001
@@ -217,7 +219,8 @@ DASH_API int DashStreamOpen(int id, const char* url, int64_t startMs, float spee
 /* Copies up to `size` bytes of the stream `*streamType` (only read) without waiting: DASH_OK with `*outSize` 0 means
  * "ask again", as it does while an open, a seek or another pull is busy with the engine, and for a type that is not
  * one of the three. DASH_END_OF_STREAM follows a stream's last byte; an error stands until the next seek, and most are
- * every stream's (the guide's table says which). `mustBeZero` must be 0.
+ * every stream's (the guide's table says which). A failure answers the code of what failed; DASH_ERROR only a call
+ * made wrongly. `mustBeZero` must be 0.
  * A stream that runs out before it has given any media since the open or seek, though media was due at its
  * position, answers DASH_ERROR_MPD_PARSE in place of the end: the manifest offers none there.
  * The streams are downloaded in step, so the host keeps pulling every one that the presentation has. */
@@ -302,7 +305,8 @@ DASH_API int DashGetStreamAttribute(int id, _StreamAttributes** list, int stream
 DASH_API int DashGetStreamAttributeEx(int id, _StreamAttributes** list, int streamType);
 DASH_API int DashGetStreamAttributeAll(int id, _StreamInfos** list, int streamType);
 
-/* When open: the URL of a side-loaded subtitle file, which the host frees, or NULL. */
+/* When open: the URL of a side-loaded subtitle file, which the host frees, or NULL. Only an http or https URL is
+ * handed out, or a file that a manifest opened from a file names; for any other the answer is NULL. */
 DASH_API int DashGetExSubtitlePath(int id, char** url);
 
 /* Preferences for the first play of an open, not for the Periods after it: an ISO 639 code of two or three letters;

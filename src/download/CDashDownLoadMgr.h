@@ -177,7 +177,6 @@ private:
     // Completion
     void onTransferFinished(Dashcommon::UnitObject& unit);
     void onManifestFailed(const Completion& done);
-    bool checkFont(const Completion& done);
     void onSegmentFinished(const Completion& done);
     void onDocumentFinished(const Completion& done);
     bool askedBeyondSegmentEnd(const Completion& done) const;
@@ -234,7 +233,10 @@ private:
                 const std::string& serviceLocation);
     void reportSegment(const std::string& errorCode, const Completion& done);
     void reportConnectionFailure(const Completion& done);
-    void onReportFinished(const Completion& done);
+    void onSideDownloadFinished(const Completion& done);
+    bool checkReport(const Completion& done);
+    bool checkFont(const Completion& done);
+    void reportFontFailure(const Completion& done);
     bool sendErrorRequest(const std::string& url, const std::string& range, const std::string& errorDetail, bool lazy);
     void sendStatusErrorRequest(const Completion& done);
     void raiseCurlDebugInfo(const Dashcommon::UnitObject* unit, const std::string& tag);

@@ -5,11 +5,25 @@
 #include "presentation/CDashDataHandler.h"
 #include "util/DashCalcUtil.h"
 #include "util/DashLog.h"
+#include "util/DashUrlUtil.h"
 #include "util/HostMemory.h"
 
 namespace dashengine {
 
 using Dashcommon::LockGuard;
+
+namespace {
+
+// The host opens the path it is given, so a remote manifest must not name a local file or any other scheme with it.
+std::string SubtitleForHost(const std::string& url, const std::string& manifestUrl)
+{
+    if (url.empty() || Dashcommon::MayNameForHost(url, manifestUrl)) return url;
+    DASH_LOG("the external subtitle [%s] is not handed out: only http, https, or a file named by a local manifest",
+             Dashcommon::MaskSecrets(url).c_str());
+    return {};
+}
+
+}  // namespace
 
 bool CDashDataHandler::getStreamGlobalInfo()
 {
@@ -19,7 +33,7 @@ bool CDashDataHandler::getStreamGlobalInfo()
             if (set->m_streamType == StreamType::SubtitleFile && !set->m_representations.empty()) {
                 SegmentInfo file;
                 set->m_representations.front()->getInitialization(file);
-                SetExSubtitlePath(file.m_url);
+                SetExSubtitlePath(SubtitleForHost(file.m_url, getMpdBaseUrl()));
             } else if (Track* track = m_tracks.Find(set->m_streamType)) {
                 // Only a set that the engine plays tells the container kind; a subtitle file or thumbnails have none.
                 if (!set->m_representations.empty()) m_systemType = set->m_systemType;

@@ -335,16 +335,19 @@ TEST_P(DebugText, TellsTheHostOfTheFailedRequestButNotTheURLsPassword)
                                                testing::EndsWith("`httpStatus error [403]")));
 }
 
-TEST_F(FaultyOrigin, ASegmentWhoseRequestCannotBeginIsAnError)
+// Such a segment's URL is the manifest's fault, whether it has none or one that the engine does not fetch.
+TEST_F(FaultyOrigin, ASegmentWhoseRequestCannotBeginFailsTheManifest)
 {
     host.Set("MaxDownloadRetryCount", 2);
-    std::string manifest = Xml(OnePeriod({video}));
-    const std::string media = "$RepresentationID$/$Number$.m4s";
-    manifest.replace(manifest.find(media), media.size(), "http://[no/$Number$");
     ServeTrack(origin, video);
-    origin.Serve(kManifestPath, manifest);
-    ASSERT_EQ(host.Open(origin.Url(kManifestPath)), DASH_OK);
-    EXPECT_THAT(host.PullToEnd(), testing::AnyOf(DASH_ERROR, DASH_ERROR_TRANSPORT, DASH_ERROR_TRANSFER));
+    for (const char* url : {"http://[no/$Number$", "file:///etc/passwd?$Number$", "ftp://127.0.0.1/$Number$"}) {
+        std::string manifest = Xml(OnePeriod({video}));
+        const std::string media = "$RepresentationID$/$Number$.m4s";
+        manifest.replace(manifest.find(media), media.size(), url);
+        origin.Serve(kManifestPath, manifest);
+        ASSERT_EQ(host.Open(origin.Url(kManifestPath)), DASH_OK) << url;
+        EXPECT_EQ(host.PullToEnd(), DASH_ERROR_MPD_PARSE) << url;
+    }
 }
 
 TEST_F(FaultyOrigin, SubtitlesThatNobodyReadsDoNotGrowWithoutEnd)
@@ -366,7 +369,7 @@ TEST_F(FaultyOrigin, AnExceptionOnTheEnginesThreadIsAnErrorNotAStall)
     });
     const Period period{{video, audio}, "", R"(<EventStream schemeIdUri="urn:example"/>)"};
     ASSERT_EQ(thrower.Open(Publish(origin, {{period}})), DASH_OK);
-    EXPECT_EQ(thrower.PullToEnd(), DASH_ERROR);
+    EXPECT_EQ(thrower.PullToEnd(), DASH_ERROR_TRANSPORT);
 }
 
 class TwoBaseUrls : public FaultyOrigin {
