@@ -1,6 +1,6 @@
-#include "download/TrackChoice.h"
+#include "presentation/TrackChoice.h"
 
-#include "download/LanguageCodes.h"
+#include "presentation/LanguageCodes.h"
 #include "util/DashLog.h"
 #include "util/DashStrutil.h"
 
