@@ -309,8 +309,9 @@ DASH_API int DashGetStreamAttributeAll(int id, _StreamInfos** list, int streamTy
  * handed out, or a file that a manifest opened from a file names; for any other the answer is NULL. */
 DASH_API int DashGetExSubtitlePath(int id, char** url);
 
-/* Preferences for the first play of an open, not for the Periods after it: an ISO 639 code of two or three letters;
- * the subtitle ones take effect together, and only in an HbbTV application. They answer DASH_DONE. */
+/* Preferences for the open and for each other Period that a stream enters, read as they stand then (a later seek into
+ * the Period where the open chose keeps that choice): an ISO 639 code of two or three letters; the subtitle ones take
+ * effect together, and only in an HbbTV application. They answer DASH_DONE. */
 DASH_API int DashSetPreferredLanguage(int id, const char* language);
 DASH_API int DashSetPreferredSubtitleMainLanguage(int id, const char* language);
 DASH_API int DashSetPreferredSubtitleSubLanguage(int id, const char* language);

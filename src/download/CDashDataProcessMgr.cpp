@@ -25,6 +25,7 @@ void CDashDataProcessMgr::Init(CPlayerSupport* playerSupport, ICurl* curl, CDash
     m_switcher = switcher;
     m_outputMgr = outputMgr;
     m_settingMgr = settingMgr;
+    dataHandler->setTrackPreferences(this);
     m_processDownloadData = std::make_unique<CDashProcessDownloadData>(curl, dataHandler, this, outputMgr);
     m_downloadMgr = std::make_unique<CDashDownLoadMgr>(playerSupport, curl, predictor, switcher, outputMgr, dataHandler,
                                                        this, m_processDownloadData.get(), reportingHandler, settingMgr);

@@ -52,6 +52,7 @@ void CDashDataHandler::startPresentation(MpdContainer container)
         m_tracks[type].stream =
             std::make_unique<CDashStream>(&m_mpdContainer, type, m_bitrateSwitcher, m_playerSupport);
         if (m_sampleCallback) stream(type).setUpdateIndexCB(m_sampleCallback);
+        stream(type).setEntryChoice([this, type](const Period& period) { return preferredTrack(period, type); });
         m_processors[type] = std::make_unique<CDashMp4Processor>(this, m_playerSupport);
         m_processors[type]->SetDRMInfo(m_drmType);
     }
