@@ -323,8 +323,9 @@ DASH_API int DashGetCurrentBandwidth(int id, uint32_t* bandwidth);
  * seek. */
 DASH_API int DashSetInitialBitrates(int id, uint32_t bitrate);
 
-/* Pin the video to exactly this bitrate from the next segment on, and let it adapt again. They answer DASH_OK whether
- * or not anything changed. */
+/* Pin the video to exactly this bitrate from the next segment on, and let it adapt again. A trick speed plays the
+ * lowest all the same; the pin holds again from the first segment back at speed 1. They answer DASH_OK whether or not
+ * anything changed. */
 DASH_API int DashSetBitrates(int id, uint32_t bitrate);
 DASH_API int DashSetAdaptiveBitrates(int id);
 

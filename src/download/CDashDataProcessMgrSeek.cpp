@@ -146,6 +146,8 @@ void CDashDataProcessMgr::applySpeed(float speed)
         return;
     }
     m_downloadMgr->unblockStreamSwitch(kAllStreams);
+    // A trick speed may have put the lowest in place of the host's pin, which no switch would undo.
+    if (const std::optional<uint32_t> pinned = preferences().pinnedBitrate) SetInitialBitrates(*pinned);
     if (m_switcher->IfStartBitrateSet()) {
         m_downloadMgr->setBlockVideoSwitchCount(1);
         m_switcher->ClearStartBitrate();

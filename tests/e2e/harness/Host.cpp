@@ -131,10 +131,19 @@ int Host::Open(const std::string& url, int64_t startMs, TrackChoice choice, floa
 
 int Host::Seek(int64_t positionMs, TrackChoice choice, float speed)
 {
-    const int result = DashStreamSeek(m_id, positionMs, speed, choice.type, choice.trackIndex, choice.repIndex);
-    if (result != DASH_OK) return result;
+    return ForgetPulledOn(DashStreamSeek(m_id, positionMs, speed, choice.type, choice.trackIndex, choice.repIndex));
+}
+
+int Host::SetSpeed(int64_t positionSec, float speed)
+{
+    return ForgetPulledOn(DashStreamSetSpeed(m_id, positionSec, speed));
+}
+
+int Host::ForgetPulledOn(int seekResult)
+{
+    if (seekResult != DASH_OK) return seekResult;
     for (Stream& stream : m_streams) stream = {stream.bytes.substr(0, EndOfLast("moov", stream.bytes)), DASH_OK};
-    return result;
+    return seekResult;
 }
 
 bool Host::Pull(DashStreamType type, unsigned maxBytes)

@@ -65,6 +65,8 @@ public:
     int Open(const std::string& url, int64_t startMs = 0, TrackChoice choice = {}, float speed = 1);
     // A seek that succeeds forgets what was pulled, but for the initialisation data: a demuxer gets that only once.
     int Seek(int64_t positionMs, TrackChoice choice = {}, float speed = 1);
+    // The same through DashStreamSetSpeed.
+    int SetSpeed(int64_t positionSec, float speed);
     int Close() const { return DashStreamClose(m_id); }
 
     static constexpr unsigned kPullBytes = 64 * 1024;
@@ -100,6 +102,7 @@ private:
     Stream& Of(DashStreamType type) { return m_streams.at(type - kVideo); }
     const Stream& Of(DashStreamType type) const { return m_streams.at(type - kVideo); }
     bool AllOver() const;
+    int ForgetPulledOn(int seekResult);
 
     const int m_id;
     const Listener m_listener;
