@@ -34,10 +34,11 @@ std::string ResolveAgainstManifest(const std::string& mpdUrl, const std::string&
     return url;
 }
 
-// Without a start in time a live presentation has no edge to join, and would wait for one for ever.
-bool CanBePlaced(const MpdContainer& mpd)
+// Without a start in time a live presentation has no edge to join, and would wait for one for ever. A refresh keeps the
+// start that the presentation has, so it needs one of its own only where the presentation has none.
+bool CanBePlaced(const MpdContainer& mpd, int64_t heldStart = kAbsentTime)
 {
-    if (!mpd.m_type || mpd.m_availabilityStartTime != kAbsentTime) return true;
+    if (!mpd.m_type || heldStart != kAbsentTime || mpd.m_availabilityStartTime != kAbsentTime) return true;
     DASH_LOG("a dynamic MPD without a usable availabilityStartTime");
     return false;
 }
@@ -86,6 +87,7 @@ bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const std::string& t
     if (!newer.m_externalXlinks.empty()) DASH_LOG("the refresh waits for %zu xlinks", newer.m_externalXlinks.size());
 
     LockGuard guard(m_lock);
+    if (!CanBePlaced(newer, m_mpdContainer.m_availabilityStartTime)) return false;
     if (!announceMrsUrl(newer.m_mrsUrl)) return false;
     if (!newer.postProcess()) {
         DASH_LOG("postProcess failed");

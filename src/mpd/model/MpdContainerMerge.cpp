@@ -85,6 +85,8 @@ void MpdContainer::takePresentationAttributes(const MpdContainer& newer, bool* u
         m_utcTimings = newer.m_utcTimings;
         *utcTimingChanged = true;
     }
+    // A presentation that turns live takes its start in time from the manifest that makes it so.
+    if (m_availabilityStartTime == kAbsentTime) m_availabilityStartTime = newer.m_availabilityStartTime;
     m_availabilityEndTime = newer.m_availabilityEndTime;
     m_mediaPresentationDuration = newer.m_mediaPresentationDuration;
     m_minimumUpdatePeriod = newer.m_minimumUpdatePeriod;
