@@ -257,7 +257,8 @@ DASH_API int DashGetStartDate(int id, DashStartDateInfo* info);
 /* When open: the manifest's top-level attributes as a JSON text, which the host frees. */
 DASH_API int DashGetMpdJsonInfo(int id, char** json);
 
-/* When open: where on the manifest's timeline a live or resumed playback began; -1 while that is unknown. */
+/* When open: where on the manifest's timeline a live or resumed playback began, or last rejoined the live edge, as
+ * after a restarted timeline; -1 while that is unknown. */
 DASH_API int DashGetTimeLineStartTime(int id, int64_t* ms);
 
 /* When open: the live window, counted from availabilityStartTime. Writes nothing for an on-demand presentation. */

@@ -31,12 +31,11 @@ int CDashDataProcessMgr::seekAndPlay(float speed, int64_t targetMs, int trackTyp
     if (!m_presentationLoaded) return kErrFail;
 
     m_downloadMgr->disableDownload();
-    m_downloadMgr->resetDisconBox();
     stopPipeline();
 
     chooseTracks(targetMs, {trackType, trackIndex, repIndex});
     targetMs = applyStartAnchor(targetMs);
-    m_dataHandler->setStreamState(STREAM_STATE_INITIAL);
+    m_dataHandler->beginAnew();
     m_dataHandler->setTime(targetMs);
     for (StreamType type : kAudioVideoText) m_owesMedia[type] = m_dataHandler->hasMediaToCome(type);
     m_dataHandler->CheckAndSetUpLowLatency();

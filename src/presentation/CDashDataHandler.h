@@ -67,8 +67,12 @@ public:
     void SetDashHelper(IDashBasicHelperEvent* helper) { m_helper = helper; }
     void setUpdateIndexCB(Dashcommon::ISampleCallback* callback);
 
-    // Before a seek: forgets the Period statuses, the sample-end and moof-end flags and the held bytes. [processors]
+    // Before a seek: forgets the sample-end and moof-end flags and the held bytes. [processors]
     void reset();
+    // Before the streams take a new place on the timeline, at a seek and at the rejoin of a live edge: the processors
+    // forget the common start times, the streams their Period change and end, and each waits at the start-time gate
+    // again. [processors]
+    void beginAnew();
 
     // The manifest
 

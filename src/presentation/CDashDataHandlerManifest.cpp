@@ -173,21 +173,22 @@ void CDashDataHandler::continueAfterRefresh(const PerType<bool>& tainted, bool r
     }
 }
 
+// As a seek to the live edge, but what is buffered stays, and so does a stream's end.
 void CDashDataHandler::rejoinLiveEdge()
 {
     PerType<bool> ended;
     for (StreamType type : kVideoAudioText) ended[type] = stream(type).isEndOfStream();
 
+    beginAnew();
     m_reopenFlag = true;
     setTimeWithWallclock(kAbsentTime);
+    takeTimeLineStartFromStreams();
     for (StreamType type : kVideoAudioText) {
-        stream(type).resetPeriodEndStatus();
         // The host may have been told of that end, and would not pull the stream again.
         if (ended[type]) stream(type).setEndOfStream(true);
         // As after a seek to the edge, running out before any media there means that the manifest offers none.
         stream(type).oweMediaHere();
     }
-    if (m_timeLineStartTime == kAbsentTime) takeTimeLineStartFromStreams();
 }
 
 void CDashDataHandler::updateTotalDuration(int64_t durationMs)

@@ -112,6 +112,17 @@ private:
     std::vector<HostEvent> m_events;
 };
 
+// What the box in front of the first fragment after each initialisation tells the demuxer: where the streams start in
+// common, and whether a new Period begins there. Of the whole boxes of a stream that may break off anywhere.
+struct StartTimes {
+    uint64_t fragmentNs = 0;
+    uint64_t segmentNs = 0;
+    bool periodChanged = false;
+};
+std::vector<StartTimes> StartTimesIn(std::string_view stream);
+bool operator==(const StartTimes& first, const StartTimes& second);
+std::ostream& operator<<(std::ostream& out, const StartTimes& times);
+
 // Copies a text that the engine handed over and frees it. NULL gives an empty text.
 std::string TakeText(char* text);
 

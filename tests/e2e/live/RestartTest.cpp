@@ -15,6 +15,7 @@ using testing::AllOf;
 using testing::ElementsAre;
 using testing::Field;
 using testing::Le;
+using testing::SizeIs;
 
 constexpr int kSegmentMs = 2000;
 // Much further into its timeline than the new encoder will be for a while.
@@ -100,6 +101,16 @@ TEST_P(Restart, IsRejoinedAtTheNewLiveEdgeAndNoStreamEnds)
     };
     EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::trackId, "v"), rejoined("v2")));
     EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::trackId, "a"), rejoined("a2")));
+    // The demuxer hears of the new times, and the host of where the rejoin began, as after a seek.
+    const Stretches video = Played(kVideo);
+    ASSERT_THAT(video, SizeIs(2));
+    const auto startOf = [](const Stretch& stretch) {
+        const auto ns = static_cast<uint64_t>(stretch.startMs) * 1'000'000;
+        return StartTimes{ns, ns, false};
+    };
+    for (DashStreamType type : {kVideo, kAudio})
+        EXPECT_THAT(StartTimesIn(host->Bytes(type)), ElementsAre(startOf(video[0]), startOf(video[1]))) << type;
+    EXPECT_EQ(StartMs(), video[1].startMs);
     for (DashStreamType type : {kVideo, kAudio}) EXPECT_EQ(host->Result(type), DASH_OK) << type;
     EXPECT_THAT(live.Refusals(), testing::IsEmpty());
 }
