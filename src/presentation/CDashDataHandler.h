@@ -352,7 +352,8 @@ private:
     const Period* listedPeriod(const CDashStream& of) const;
 
     bool announceMrsUrl(const std::string& mrsUrl);
-    XlinkAnswers knownXlinkAnswers() const;
+    XlinkAnswers knownXlinkAnswers(const MpdContainer& newer) const;
+    bool isRestartedBy(const MpdContainer& newer) const;
     bool announceRefresh(bool typeChanged);
     void continueAfterRefresh(const PerType<bool>& tainted, bool restarted);
     void rejoinLiveEdge();

@@ -83,7 +83,7 @@ bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const std::string& t
         return false;
     }
     // The answers are parsed without the lock, as the manifest is.
-    newer.resolveKnownXlinks(knownXlinkAnswers());
+    newer.resolveKnownXlinks(knownXlinkAnswers(newer));
     if (!newer.m_externalXlinks.empty()) DASH_LOG("the refresh waits for %zu xlinks", newer.m_externalXlinks.size());
 
     LockGuard guard(m_lock);
@@ -93,24 +93,25 @@ bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const std::string& t
         DASH_LOG("postProcess failed");
         return false;
     }
-    // Nothing of a restarted timeline's past is merged; every stream rejoins the new one at its live edge.
-    const bool restarted = !newer.m_periods.empty() && m_mpdContainer.isRestartedBy(newer);
-    if (restarted) m_mpdContainer.startAnew(newer);
-    // What an earlier text linked to and this one no longer does is not fetched any more.
-    m_mpdContainer.m_externalXlinks = std::move(newer.m_externalXlinks);
+    // Every stream rejoins a restarted timeline at its live edge.
+    const bool restarted = isRestartedBy(newer);
     if (!m_mpdContainer.updateWithNewMpd(newer, videoTainted, audioTainted, textTainted, utcTimingChanged,
                                          typeChanged)) {
         DASH_LOG("updateWithNewMpd failed");
         return false;
     }
+    // What an earlier text linked to and this one no longer does is not fetched any more.
+    m_mpdContainer.m_externalXlinks = std::move(newer.m_externalXlinks);
     for (Track& track : m_tracks) {
         if (fetched) track.stream->onMpdFetched();
         if (!restarted) track.stream->followPeriod();
     }
     m_mpdContainer.forgetSegmentsBefore(earliestNeededMs());
     m_mpdContainer.forgetOldPeriodsBefore(earliestPlayedPeriodStartMs());
-    if (!announceRefresh(*typeChanged)) return false;
+    // The streams follow the merged manifest even when the host could not be told of it.
+    const bool announced = announceRefresh(*typeChanged);
     continueAfterRefresh({{*videoTainted, *audioTainted, *textTainted}}, restarted);
+    if (!announced) return false;
     DASH_LOG("reloadMPD END");
     checkIfAllVideoFilteredOut();
     return true;
@@ -130,10 +131,16 @@ bool CDashDataHandler::announceMrsUrl(const std::string& mrsUrl)
     return true;
 }
 
-XlinkAnswers CDashDataHandler::knownXlinkAnswers() const
+// A restarted timeline may link alike to other content, as the next encoder's advertisements.
+XlinkAnswers CDashDataHandler::knownXlinkAnswers(const MpdContainer& newer) const
 {
     LockGuard guard(m_lock);
-    return m_mpdContainer.m_xlinkAnswers;
+    return isRestartedBy(newer) ? XlinkAnswers{} : m_mpdContainer.m_xlinkAnswers;
+}
+
+bool CDashDataHandler::isRestartedBy(const MpdContainer& newer) const
+{
+    return !newer.m_periods.empty() && m_mpdContainer.isRestartedBy(newer);
 }
 
 bool CDashDataHandler::announceRefresh(bool typeChanged)

@@ -10,6 +10,8 @@ bool MpdContainer::updateWithNewMpd(MpdContainer& newer, bool* videoTainted, boo
                                     bool* utcTimingChanged, bool* typeChanged)
 {
     if (newer.m_periods.empty()) return true;
+    // Nothing of a restarted timeline's past is merged: the new one takes the place of all that is held.
+    if (isRestartedBy(newer)) startAnew(newer);
     takePresentationAttributes(newer, utcTimingChanged, typeChanged);
     m_xlinkAnswers = std::move(newer.m_xlinkAnswers);
 
