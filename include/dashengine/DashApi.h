@@ -265,7 +265,8 @@ DASH_API int DashGetStartDate(int id, DashStartDateInfo* info);
 /* When open: the manifest's top-level attributes as a JSON text, which the host frees. */
 DASH_API int DashGetMpdJsonInfo(int id, char** json);
 
-/* When open: where on the manifest's timeline a live or resumed playback began; -1 while that is unknown. */
+/* When open: where on the manifest's timeline a live or resumed playback began, or last rejoined the live edge, as
+ * after a restarted timeline; -1 while that is unknown. */
 DASH_API int DashGetTimeLineStartTime(int id, int64_t* ms);
 
 /* When open: the live window, counted from availabilityStartTime. Writes nothing for an on-demand presentation. */
@@ -334,7 +335,8 @@ DASH_API int DashGetCurrentBandwidth(int id, uint32_t* bandwidth);
 DASH_API int DashSetInitialBitrates(int id, uint32_t bitrate);
 
 /* Pin the video to exactly this bitrate, and let it adapt again, from the next segment downloaded: the pull hands out
- * what is buffered first. They answer DASH_OK whether or not anything changed. */
+ * what is buffered first. A trick speed plays the lowest all the same; the pin holds again from the first segment back
+ * at speed 1. They answer DASH_OK whether or not anything changed. */
 DASH_API int DashSetBitrates(int id, uint32_t bitrate);
 DASH_API int DashSetAdaptiveBitrates(int id);
 

@@ -195,13 +195,21 @@ int CDashDataProcessMgr::SetBitrates(uint32_t bitrate)
     if (const int code = SetInitialBitrates(bitrate)) return code;
     m_predictor->SetCurrentBandwidth(SaturateCast<int>(bitrate));
     m_switcher->SetEnableSwitch(false);
+    rememberPinnedBitrate(bitrate);
     return kErrNone;
 }
 
 bool CDashDataProcessMgr::SetAdaptiveBitrates()
 {
+    rememberPinnedBitrate(std::nullopt);
     m_switcher->SetEnableSwitch(true);
     return true;
+}
+
+void CDashDataProcessMgr::rememberPinnedBitrate(const std::optional<uint32_t>& bitrate)
+{
+    const LockGuard guard(m_preferenceLock);
+    m_preferences.pinnedBitrate = bitrate;
 }
 
 int CDashDataProcessMgr::SetVariantLimit(const _VariantData* limit)

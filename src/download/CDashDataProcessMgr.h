@@ -151,10 +151,13 @@ private:
         std::string subtitleSubLang;
         std::string appId;
         std::optional<_VariantData> variantLimit;
+        // The video bitrate that DashSetBitrates fixed, until adaptation is allowed again.
+        std::optional<uint32_t> pinnedBitrate;
     };
 
     bool setPreference(std::string Preferences::*field, const char* value);
     void rememberVariantLimit(const std::optional<_VariantData>& limit);
+    void rememberPinnedBitrate(const std::optional<uint32_t>& bitrate);
     Preferences preferences() const;
     void setState(EngineState state, int lastError);
     void stopPipeline();

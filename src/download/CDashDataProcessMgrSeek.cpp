@@ -31,12 +31,11 @@ int CDashDataProcessMgr::seekAndPlay(float speed, int64_t targetMs, int trackTyp
     if (!m_presentationLoaded) return kErrFail;
 
     m_downloadMgr->disableDownload();
-    m_downloadMgr->resetDisconBox();
     stopPipeline();
 
     chooseTracks(targetMs, {trackType, trackIndex, repIndex});
     targetMs = applyStartAnchor(targetMs);
-    m_dataHandler->setStreamState(STREAM_STATE_INITIAL);
+    m_dataHandler->beginAnew();
     m_dataHandler->setTime(targetMs);
     for (StreamType type : kAudioVideoText) m_owesMedia[type] = m_dataHandler->hasMediaToCome(type);
     m_dataHandler->CheckAndSetUpLowLatency();
@@ -121,6 +120,8 @@ void CDashDataProcessMgr::applySpeed(float speed)
         return;
     }
     m_downloadMgr->unblockStreamSwitch(kAllStreams);
+    // A trick speed may have put the lowest in place of the host's pin, which no switch would undo.
+    if (const std::optional<uint32_t> pinned = preferences().pinnedBitrate) SetInitialBitrates(*pinned);
     if (m_switcher->IfStartBitrateSet()) {
         m_downloadMgr->setBlockVideoSwitchCount(1);
         m_switcher->ClearStartBitrate();

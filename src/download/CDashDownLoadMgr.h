@@ -53,7 +53,6 @@ public:
     bool Play();
     void enableDownload() { m_downloadEnabled = true; }
     void disableDownload() { m_downloadEnabled = false; }
-    void resetDisconBox() { m_pProcessDownloadData->resetDisconBox(); }
 
     // The pipeline step, in its order. `serviceLocation` and `segmentUrl` are those of the segment processed last.
     void processComplete(int processingResult, const std::string& serviceLocation, const std::string& segmentUrl);

@@ -80,11 +80,20 @@ void CDashDataHandler::reset()
     ResetStream();
     LockGuard guard(m_lock);
     for (Track& track : m_tracks) {
-        track.stream->resetPeriodChangeStatus();
-        track.stream->resetPeriodEndStatus();
         track.sampleEnd = false;
         track.moofEnd = false;
     }
+}
+
+void CDashDataHandler::beginAnew()
+{
+    LockGuard guard(m_lock);
+    resetDisconBox(true, true, true);
+    for (Track& track : m_tracks) {
+        track.stream->resetPeriodChangeStatus();
+        track.stream->resetPeriodEndStatus();
+    }
+    setStreamState(Dashcommon::STREAM_STATE_INITIAL);
 }
 
 CDashStream* CDashDataHandler::getStreamByType(StreamType type) const

@@ -71,8 +71,12 @@ public:
     // Read at each Period that a stream enters with no choice made for it.
     void setTrackPreferences(const ITrackPreferences* preferences) { m_trackPreferences = preferences; }
 
-    // Before a seek: forgets the Period statuses, the sample-end and moof-end flags and the held bytes. [processors]
+    // Before a seek: forgets the sample-end and moof-end flags and the held bytes. [processors]
     void reset();
+    // Before the streams take a new place on the timeline, at a seek and at the rejoin of a live edge: the processors
+    // forget the common start times, the streams their Period change and end, and each waits at the start-time gate
+    // again. [processors]
+    void beginAnew();
 
     // The manifest
 
@@ -356,7 +360,8 @@ private:
     const Period* listedPeriod(const CDashStream& of) const;
 
     bool announceMrsUrl(const std::string& mrsUrl);
-    XlinkAnswers knownXlinkAnswers() const;
+    XlinkAnswers knownXlinkAnswers(const MpdContainer& newer) const;
+    bool isRestartedBy(const MpdContainer& newer) const;
     bool announceRefresh(bool typeChanged);
     void continueAfterRefresh(const PerType<bool>& tainted, bool restarted);
     void rejoinLiveEdge();
