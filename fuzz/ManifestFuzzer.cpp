@@ -1,8 +1,10 @@
 // A manifest from its parse to the requests it leads to, through a data handler driven as the pipeline drives it.
 //
 // The input is a manifest, the document that its xlinks fetch, a second manifest, and a script. Each step of the script
-// is a letter (see Player::Step) and a digit.
+// is a letter (see Player::Step) and a digit. A live refresh goes as the download manager takes it: the text merged at
+// once, one link of it in flight, and the latest text merged again after each answer.
 #include <optional>
+#include <utility>
 
 #include "Fuzzing.h"
 #include "ManifestHost.h"
@@ -23,7 +25,7 @@ using namespace dashengine;
 constexpr char kMpdUrl[] = "http://origin.test/show/manifest.mpd";
 constexpr int64_t kOpenTimeMs = 1'060'000;  // 1970-01-01T00:17:40Z
 
-// A linked document may link on for ever.
+// A linked document may link on for ever: the open fetches so many at most, and so do the refreshes together.
 constexpr int kMaxXlinks = 4;
 constexpr size_t kMaxScriptLength = 64;
 constexpr int kMaxIdlePasses = 3;
@@ -97,10 +99,12 @@ public:
         case 'l':
             m_switcher.SetStartBitrate(digit * 50);
             return m_switcher.SetBitrateLimit({{digit * 50}}, {{150, 300}});
+        case 'k':
+            return AnswerXlink(digit);
         case 'q':
             return fuzzing::AskEverything(m_handler);
         case 'r':
-            return Refresh(digit == 0 ? m_manifest : m_refreshed);
+            return Refresh(digit);
         case 's':
             return Seek(kTimesMs[digit]);
         case 't':
@@ -176,16 +180,88 @@ private:
         m_handler.UpdatePlaceHolderBitrate();
     }
 
-    void Refresh(const std::string& manifest)
+    // Answered by a failed transfer (2), an empty body (3), or else the first manifest for an even digit and the second
+    // for an odd one.
+    void Refresh(int digit)
+    {
+        if (!m_handler.isLive()) return;
+        m_handler.onRefreshBegun();
+        if (digit == 2) return m_handler.onRefreshFailed();
+        OnRefreshed(digit == 3 ? std::string() : digit % 2 == 0 ? m_manifest : m_refreshed);
+    }
+
+    void OnRefreshed(const std::string& text)
+    {
+        if (text == m_mpdText && m_mpdTextMerged) {
+            m_handler.onRefreshUnchanged();
+            if (FetchPendingXlinks()) ApplyRefresh(/*fetched=*/false);
+        } else {
+            m_mpdText = text;
+            ApplyRefresh(/*fetched=*/true);
+        }
+        LookForNewSegments(/*fetched=*/true);
+    }
+
+    // `fetched` is false when the latest text is merged again for a link's answer.
+    void ApplyRefresh(bool fetched)
     {
         bool flags[5] = {};
+        const auto merge = [&](bool isNew) {
+            return m_handler.reloadMPD(kMpdUrl, m_mpdText, &flags[0], &flags[1], &flags[2], &flags[3], &flags[4],
+                                       isNew);
+        };
+        const bool merged = merge(fetched);
+        m_mpdTextMerged = merged && !(FetchPendingXlinks() && !merge(/*isNew=*/false));
+        m_hasChanged |= merged && (m_mpdText != m_manifest || !fetched);
+        if (!merged && fetched) m_handler.onRefreshFailed();
+        if (merged && fetched && !m_handler.checkIfUTCTimingContained() && !m_xlinkPlace) m_handler.mpdPostProcess();
+    }
+
+    // One link at a time; one that cannot be fetched is given up at once. True when those pending were all given up,
+    // so that the text is to be merged again without them.
+    bool FetchPendingXlinks()
+    {
+        if (m_xlinkPlace || !m_handler.checkIfXlinkContained()) return false;
+        while (m_handler.checkIfXlinkContained()) {
+            std::string url, place;
+            m_handler.getXlinkURL(url, &place);
+            if (m_xlinksFetched < kMaxXlinks && !url.empty()) {
+                ++m_xlinksFetched;
+                m_xlinkPlace = place;
+                return false;
+            }
+            m_handler.forceEraseTheFailLink(place);
+        }
+        return true;
+    }
+
+    // Answers the link in flight with the linked document (0 and 4 to 9), a failure (1), an empty body (2) or the
+    // second manifest (3).
+    void AnswerXlink(int digit)
+    {
+        if (!m_xlinkPlace) return;
+        const std::string place = *std::exchange(m_xlinkPlace, std::nullopt);
+        if (digit == 1)
+            m_handler.forceEraseTheFailLink(place);
+        else
+            m_handler.loadXlink(digit == 2 ? std::string() : digit == 3 ? m_refreshed : m_linked, place);
         if (!m_handler.isLive()) return;
-        if (!m_handler.reloadMPD(kMpdUrl, manifest, &flags[0], &flags[1], &flags[2], &flags[3], &flags[4])) return;
-        if (!m_handler.checkIfUTCTimingContained() && !m_handler.checkIfXlinkContained()) m_handler.mpdPostProcess();
-        m_hasChanged |= manifest != m_manifest;
+        ApplyRefresh(/*fetched=*/false);
+        LookForNewSegments(/*fetched=*/false);
+    }
+
+    void LookForNewSegments(bool fetched)
+    {
         for (StreamType type : kAudioVideoText) {
             if (m_hasChanged) m_progress[type].lastNumber.reset();
-            if (m_handler.Contains(type)) FinishMedia(type, /*afterReload=*/true);
+            if (!m_handler.Contains(type)) continue;
+            if (fetched) {
+                FinishMedia(type, /*afterReload=*/true);
+                continue;
+            }
+            bool advanced = true;
+            m_handler.onXlinkMerged(type, advanced);
+            m_progress[type].awaitsRefresh = !advanced;
         }
     }
 
@@ -204,6 +280,12 @@ private:
 
     void Pass()
     {
+        // A stream far from its timeline asks for a refresh now, which the origin answers with its latest text.
+        if (m_handler.isLive() && m_handler.isRefreshWanted()) {
+            m_handler.onRefreshBegun();
+            OnRefreshed(m_mpdText);
+        }
+        TellEnds();
         if (HasEnded() || m_hasFailed) return;
         bool moved = m_handler.checkPeriodEndStatus() == PeriodEndStatus::All;
         if (moved) m_handler.resetPeriodEndStatus();
@@ -219,6 +301,17 @@ private:
         // Only a live presentation has anything to wait for.
         m_idlePasses = moved || m_handler.isLive() ? 0 : m_idlePasses + 1;
         FUZZ_CHECK(m_idlePasses <= kMaxIdlePasses);
+    }
+
+    // As the pipeline tells the host of a stream that has run out: a live one has failed unless the manifest names an
+    // end, which a static one always does.
+    void TellEnds()
+    {
+        for (StreamType type : kAudioVideoText) {
+            if (!m_handler.Contains(type) || !m_handler.isEndOfStream(type)) continue;
+            m_handler.owesPeriodMedia(type);
+            FUZZ_CHECK(m_handler.namesEnd() || m_handler.isLive());
+        }
     }
 
     bool HasEnded() const
@@ -265,6 +358,10 @@ private:
     const std::string m_manifest;
     const std::string m_linked;
     const std::string m_refreshed;
+    std::string m_mpdText = m_manifest;  // the latest that a refresh brought
+    bool m_mpdTextMerged = true;
+    std::optional<std::string> m_xlinkPlace;  // of the link in flight
+    int m_xlinksFetched = 0;
     int64_t m_nowMs = kOpenTimeMs;
     int m_indexDigit = 0;
     int m_idlePasses = 0;

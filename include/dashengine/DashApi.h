@@ -12,6 +12,8 @@
  *            own open, seek or pull, and the engine waits for it. It may call the queries and setters, none of which
  *            waits for the open there; open, seek, set the speed, pull and close of the same engine answer DASH_ERROR
  *            in it. A password in a URL that an event names reads "***".
+ * Output     Each stream is fragmented MP4 with its ftyp and moov once; what changes later (a switch, a seek, a new
+ *            Period) comes in uuid boxes in front of the next moof, whose layout the host's guide gives.
  */
 #ifndef DASHENGINE_DASH_API_H
 #define DASHENGINE_DASH_API_H
@@ -34,15 +36,18 @@ enum DashResult {
     DASH_ERROR = -1,
     DASH_ERROR_INVALID_SPEED = -4,
     DASH_ERROR_NO_SUCH_BITRATE = -52,
-    DASH_ERROR_HTTP_403 = -403,
+    DASH_ERROR_HTTP_403 = -403, /* -403, -412 and -504 are never answered: those statuses end in -405 */
     DASH_ERROR_HTTP_404 = -404,
     DASH_ERROR_RETRIES_SPENT = -405,
     DASH_ERROR_HTTP_412 = -412,
     DASH_ERROR_HTTP_500 = -500,
     DASH_ERROR_HTTP_504 = -504,
-    DASH_ERROR_TRANSPORT = -1000, /* proxy, host name, connection, TLS, HTTP error, or a segment that is not sound
-                                     MP4 (cut short, a box that claims more than it holds, samples without a moof) */
-    DASH_ERROR_TRANSFER = -1001,  /* sending or receiving failed or timed out */
+    DASH_ERROR_TRANSPORT = -1000, /* a segment that is not sound MP4 (cut short, a box that claims more than it
+                                     holds, samples without a moof); also the engine's own failure: no memory for
+                                     what it was given */
+    DASH_ERROR_TRANSFER = -1001,  /* no connection (refused, a host name that does not resolve, an untrusted
+                                     certificate), sending or receiving failed or timed out, or a body could not be
+                                     held whole */
     DASH_END_OF_STREAM = -2000,
     DASH_ERROR_MPD_PARSE = -3000,
     DASH_ERROR_MPD_DOWNLOAD = -3001
@@ -52,18 +57,18 @@ enum DashStreamType { DASH_STREAM_VIDEO = 2, DASH_STREAM_AUDIO = 3, DASH_STREAM_
 
 /* "owned" data passes to the host; "lent" data is valid only during the callback. */
 enum DashEventCode {
-    DASH_EVENT_NEW_BITRATE = 1,      /* the video being pulled changes from bandwidth param to bandwidth value; not
-                                        at the first segment after an open, a seek or a speed change */
-    DASH_EVENT_ERROR = 2,            /* no video of some Period can be decoded; lent text */
-    DASH_EVENT_PSSH = 3,             /* param bytes for the DRM client; lent */
-    DASH_EVENT_LIVE_TIME_UPDATE = 4, /* seek to rejoin: the clock jumped (param 0), or client param 1 or 2 lost the
-                                        live stream; value is the live position for client 2, else -1 */
-    DASH_EVENT_EVENTSTREAM_INFO = 5, /* owned EventStream */
-    DASH_EVENT_EVENT_INFO = 6,       /* owned Event */
-    DASH_EVENT_INIT_DATA = 7,        /* param bytes of new content-protection initialisation data; lent */
-    DASH_EVENT_TEMI_PERIODS = 8,     /* one of param Periods; owned TemiPeriodInfo */
-    DASH_EVENT_MRS_URL = 9,          /* owned text */
-    DASH_EVENT_MPD_RELOAD_FAILED = 10,
+    DASH_EVENT_NEW_BITRATE = 1,        /* the video being pulled changes from bandwidth param to bandwidth value; not
+                                          at the first segment after an open, a seek or a speed change */
+    DASH_EVENT_ERROR = 2,              /* no video of some Period can be decoded; lent text */
+    DASH_EVENT_PSSH = 3,               /* param bytes for the DRM client, once a stream; lent */
+    DASH_EVENT_LIVE_TIME_UPDATE = 4,   /* seek to rejoin: the clock jumped (param 0), or client param 1 or 2 lost the
+                                          live stream; value is the live position for client 2, else -1 */
+    DASH_EVENT_EVENTSTREAM_INFO = 5,   /* owned EventStream */
+    DASH_EVENT_EVENT_INFO = 6,         /* owned Event */
+    DASH_EVENT_INIT_DATA = 7,          /* param bytes of new or changed protection data, after PSSH; lent */
+    DASH_EVENT_TEMI_PERIODS = 8,       /* one of param Periods; owned TemiPeriodInfo */
+    DASH_EVENT_MRS_URL = 9,            /* owned text */
+    DASH_EVENT_MPD_RELOAD_FAILED = 10, /* a refresh answered 200 cannot be used; value -1 */
     DASH_EVENT_INBAND_EVENTSTREAM_REMOVED = 11, /* owned EventStream */
     DASH_EVENT_VARIANT_INFO = 12,               /* one of param video Representations; owned _VariantData */
     DASH_EVENT_DRM_TYPE = 13,                   /* param: 1 PlayReady, 2 Marlin, 8 Widevine */
@@ -204,15 +209,18 @@ typedef void (*DashEventCallback)(int code, int param, long long value, void* da
 DASH_API int DashStreamInit(int id);
 
 /* Loads the manifest, which may take 30 s, and starts playing as DashStreamSeek does. `url` may carry options after
- * "|" and a "#t=" or "#period=" anchor. A live start of -1, or outside the live window, joins near the live edge.
+ * "|" and a "#t=" or "#period=" anchor. A live start of -1, or outside the live window, joins near the live edge; an
+ * on-demand start of -1 is the start.
  * DASH_ERROR_MPD_PARSE also when the manifest leaves nothing to play (only MPEG-2 TS, or every set filtered out), or is
  * dynamic without a usable availabilityStartTime. */
 DASH_API int DashStreamOpen(int id, const char* url, int64_t startMs, float speed, int trackType, int trackIndex,
                             int repIndex, uint32_t unused);
 
-/* Copies up to `size` bytes of the stream `*streamType` without waiting: DASH_OK with `*outSize` 0 means "ask again",
- * as it does while an open, a seek or another pull is busy with the engine. DASH_END_OF_STREAM follows a stream's last
- * byte; an error stands until the next seek, and one stream's is every stream's. `mustBeZero` must be 0.
+/* Copies up to `size` bytes of the stream `*streamType` (only read) without waiting: DASH_OK with `*outSize` 0 means
+ * "ask again", as it does while an open, a seek or another pull is busy with the engine, and for a type that is not
+ * one of the three. DASH_END_OF_STREAM follows a stream's last byte; an error stands until the next seek, and most are
+ * every stream's (the guide's table says which). A failure answers the code of what failed; DASH_ERROR only a call
+ * made wrongly. `mustBeZero` must be 0.
  * A stream that runs out before it has given any media since the open or seek, though media was due at its
  * position, answers DASH_ERROR_MPD_PARSE in place of the end: the manifest offers none there.
  * The streams are downloaded in step, so the host keeps pulling every one that the presentation has. */
@@ -221,9 +229,9 @@ DASH_API int DashStreamGetData(int id, char* buffer, unsigned int size, unsigned
 
 /* Drops what is buffered and goes on from the segment that holds the position: on demand from the presentation's
  * start, live from availabilityStartTime, where -1 rejoins as the open joins, behind the live edge by the presentation
- * delay. `trackIndex` counts the AdaptationSets of `trackType` and `repIndex` their Representations by bandwidth; -1
- * leaves either choice as it is. A speed lies in -16 to 16 and is not 0; any but 1 pins the lowest bitrates, and a
- * negative one plays forward too. */
+ * delay. `trackIndex` counts the AdaptationSets of `trackType` in the Period of the position, and `repIndex` their
+ * Representations by bandwidth; -1 leaves either choice as it is, and with `trackIndex` -1 `trackType` is not read. A
+ * speed lies in -16 to 16 and is not 0; any but 1 pins the lowest bitrates, and a negative one plays forward too. */
 DASH_API int DashStreamSeek(int id, int64_t positionMs, float speed, int trackType, int trackIndex, int repIndex);
 
 /* DashStreamSeek without a track choice, so it too drops what is buffered. The position is in whole seconds. */
@@ -257,7 +265,8 @@ DASH_API int DashGetStartDate(int id, DashStartDateInfo* info);
 /* When open: the manifest's top-level attributes as a JSON text, which the host frees. */
 DASH_API int DashGetMpdJsonInfo(int id, char** json);
 
-/* When open: where on the manifest's timeline a live or resumed playback began; -1 while that is unknown. */
+/* When open: where on the manifest's timeline a live or resumed playback began, or last rejoined the live edge, as
+ * after a restarted timeline; -1 while that is unknown. */
 DASH_API int DashGetTimeLineStartTime(int id, int64_t* ms);
 
 /* When open: the live window, counted from availabilityStartTime. Writes nothing for an on-demand presentation. */
@@ -297,11 +306,13 @@ DASH_API int DashGetStreamAttribute(int id, _StreamAttributes** list, int stream
 DASH_API int DashGetStreamAttributeEx(int id, _StreamAttributes** list, int streamType);
 DASH_API int DashGetStreamAttributeAll(int id, _StreamInfos** list, int streamType);
 
-/* When open: the URL of a side-loaded subtitle file, which the host frees, or NULL. */
+/* When open: the URL of a side-loaded subtitle file, which the host frees, or NULL. Only an http or https URL is
+ * handed out, or a file that a manifest opened from a file names; for any other the answer is NULL. */
 DASH_API int DashGetExSubtitlePath(int id, char** url);
 
-/* Preferences for the first play of an open: an ISO 639 code of two or three letters; the subtitle ones take effect
- * together, and only in an HbbTV application. They answer DASH_DONE. */
+/* Preferences for the open and for each other Period that a stream enters, read as they stand then (a later seek into
+ * the Period where the open chose keeps that choice): an ISO 639 code of two or three letters; the subtitle ones take
+ * effect together, and only in an HbbTV application. They answer DASH_DONE. */
 DASH_API int DashSetPreferredLanguage(int id, const char* language);
 DASH_API int DashSetPreferredSubtitleMainLanguage(int id, const char* language);
 DASH_API int DashSetPreferredSubtitleSubLanguage(int id, const char* language);
@@ -319,16 +330,18 @@ DASH_API int DashGetCurrentBitrate(int id, unsigned long* bitrate);
 DASH_API int DashGetCurrentBandwidth(int id, uint32_t* bandwidth);
 
 /* Chooses the video Representation of exactly this bitrate for the next segment; DASH_ERROR unless the engine is
- * stopped: in the VARIANT_INFO callbacks of an open, and from a moment after every stream has ended until the next
- * seek. */
+ * stopped: in the VARIANT_INFO callbacks of an open, and from when it has processed every stream's last segment
+ * (maybe long before the host pulls -2000) until the next seek. */
 DASH_API int DashSetInitialBitrates(int id, uint32_t bitrate);
 
-/* Pin the video to exactly this bitrate from the next segment on, and let it adapt again. They answer DASH_OK whether
- * or not anything changed. */
+/* Pin the video to exactly this bitrate, and let it adapt again, from the next segment downloaded: the pull hands out
+ * what is buffered first. A trick speed plays the lowest all the same; the pin holds again from the first segment back
+ * at speed 1. They answer DASH_OK whether or not anything changed. */
 DASH_API int DashSetBitrates(int id, uint32_t bitrate);
 DASH_API int DashSetAdaptiveBitrates(int id);
 
-/* When open: adapts only among Representations below the bandwidth and within the size, until the next seek. */
+/* When open: adapts only among the Representations, by bandwidth, before the first one at or above the bandwidth or
+ * beyond the size, until the next seek; where that leaves none (a size of 0), the lowest plays. */
 DASH_API int DashSetVariantInfo(int id, _VariantData* limit);
 
 /* Configuration */
@@ -350,8 +363,8 @@ DASH_API int DashSetAppId(int id, const char* appId);
 /* Merges a JSON text into the settings. Answers DASH_OK even when the text does not parse. */
 DASH_API int DashUpdateSetting(int id, const char* json);
 
-/* Knows the one key "streaming:engineBufferDurationMs"; for any other it copies "empty" and gives DASH_ERROR.
- * Writes no terminator: pass at least 32 zeroed bytes. */
+/* Knows the one key "streaming:engineBufferDurationMs", whose value it copies, nothing while the engine has not
+ * written it; for any other it copies "empty" and gives DASH_ERROR. Writes no terminator: pass 32 zeroed bytes. */
 DASH_API int DashGetSetting(int id, const char* key, char* value);
 
 /* Calls without effect, for hosts that make them */

@@ -25,6 +25,7 @@ void CDashDataProcessMgr::Init(CPlayerSupport* playerSupport, ICurl* curl, CDash
     m_switcher = switcher;
     m_outputMgr = outputMgr;
     m_settingMgr = settingMgr;
+    dataHandler->setTrackPreferences(this);
     m_processDownloadData = std::make_unique<CDashProcessDownloadData>(curl, dataHandler, this, outputMgr);
     m_downloadMgr = std::make_unique<CDashDownLoadMgr>(playerSupport, curl, predictor, switcher, outputMgr, dataHandler,
                                                        this, m_processDownloadData.get(), reportingHandler, settingMgr);
@@ -194,13 +195,21 @@ int CDashDataProcessMgr::SetBitrates(uint32_t bitrate)
     if (const int code = SetInitialBitrates(bitrate)) return code;
     m_predictor->SetCurrentBandwidth(SaturateCast<int>(bitrate));
     m_switcher->SetEnableSwitch(false);
+    rememberPinnedBitrate(bitrate);
     return kErrNone;
 }
 
 bool CDashDataProcessMgr::SetAdaptiveBitrates()
 {
+    rememberPinnedBitrate(std::nullopt);
     m_switcher->SetEnableSwitch(true);
     return true;
+}
+
+void CDashDataProcessMgr::rememberPinnedBitrate(const std::optional<uint32_t>& bitrate)
+{
+    const LockGuard guard(m_preferenceLock);
+    m_preferences.pinnedBitrate = bitrate;
 }
 
 int CDashDataProcessMgr::SetVariantLimit(const _VariantData* limit)

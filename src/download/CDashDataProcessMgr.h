@@ -11,9 +11,9 @@
 #include "download/CDashDownLoadMgr.h"
 #include "download/CDashProcessDownloadData.h"
 #include "download/OpenText.h"
-#include "download/TrackChoice.h"
 #include "media/IOutputSource.h"
 #include "net/ICurl.h"
+#include "presentation/TrackChoice.h"
 #include "util/DashDoorbell.h"
 #include "util/DashMutex.h"
 #include "util/HostMemory.h"
@@ -33,7 +33,7 @@ enum EngineState : int {
 // The process lock is held through each step, open, seek and release, and a step may sleep under it before a retry.
 // The state tests, queries and setters never take it, so any thread may call them at any time, as may an event
 // callback.
-class CDashDataProcessMgr final : public Dashcommon::ICurlCB, public IOutputSource {
+class CDashDataProcessMgr final : public Dashcommon::ICurlCB, public IOutputSource, public ITrackPreferences {
 public:
     ~CDashDataProcessMgr() override { Quit(); }
 
@@ -101,7 +101,7 @@ public:
     // Gives the switcher the Representations that the stream now has, as far as that limit allows.
     void UpdateSwitcherStreams(StreamType type);
 
-    // The languages count at the first seek only.
+    // The languages count at the open, for the Period where it lands, and in each other Period that a stream enters.
     bool setPreferredLang(const char* language) { return setPreference(&Preferences::audioLang, language); }
     bool setPreferredSubtitleMainLang(const char* language)
     {
@@ -112,6 +112,7 @@ public:
         return setPreference(&Preferences::subtitleSubLang, language);
     }
     bool setAppId(const char* appId) { return setPreference(&Preferences::appId, appId); }
+    TrackPreferences trackPreferences() const override;
 
     // Without effect: tracks are chosen through seekAndPlay.
     bool SetVideoStreamInitFlag(bool /*flag*/) { return true; }
@@ -150,15 +151,13 @@ private:
         std::string subtitleSubLang;
         std::string appId;
         std::optional<_VariantData> variantLimit;
-    };
-
-    struct Preselections {
-        Dashcommon::HostPtr<_PreselectionInfos> infos;
-        uint32_t count = 0;
+        // The video bitrate that DashSetBitrates fixed, until adaptation is allowed again.
+        std::optional<uint32_t> pinnedBitrate;
     };
 
     bool setPreference(std::string Preferences::*field, const char* value);
     void rememberVariantLimit(const std::optional<_VariantData>& limit);
+    void rememberPinnedBitrate(const std::optional<uint32_t>& bitrate);
     Preferences preferences() const;
     void setState(EngineState state, int lastError);
     void stopPipeline();
@@ -167,9 +166,6 @@ private:
     void applyOptions(const OpenOptions& options);
 
     void chooseTracks(int64_t targetMs, TrackRequest request);
-    bool CheckAndApplyAudioDescription(const Period* period, const TrackRequest& request);
-    void applyAudioPreference(const Period* period, int64_t targetMs, const std::string& language,
-                              TrackRequest& request, Preselections& preselections);
     int64_t applyStartAnchor(int64_t targetMs);
     void applySpeed(float speed);
 

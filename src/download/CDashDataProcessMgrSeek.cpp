@@ -31,12 +31,11 @@ int CDashDataProcessMgr::seekAndPlay(float speed, int64_t targetMs, int trackTyp
     if (!m_presentationLoaded) return kErrFail;
 
     m_downloadMgr->disableDownload();
-    m_downloadMgr->resetDisconBox();
     stopPipeline();
 
     chooseTracks(targetMs, {trackType, trackIndex, repIndex});
     targetMs = applyStartAnchor(targetMs);
-    m_dataHandler->setStreamState(STREAM_STATE_INITIAL);
+    m_dataHandler->beginAnew();
     m_dataHandler->setTime(targetMs);
     m_dataHandler->owePlacedMedia();
     m_dataHandler->CheckAndSetUpLowLatency();
@@ -55,6 +54,20 @@ int CDashDataProcessMgr::seekAndPlay(float speed, int64_t targetMs, int trackTyp
     return kErrNone;
 }
 
+TrackPreferences CDashDataProcessMgr::trackPreferences() const
+{
+    const Preferences preferred = preferences();
+    TrackPreferences wished;
+    wished.audioDescription = m_settingMgr->Get<bool>({"accessibility", "audio_description"});
+    wished.audioLang = preferred.audioLang;
+    wished.subtitleMainLang = preferred.subtitleMainLang;
+    wished.subtitleSubLang = preferred.subtitleSubLang;
+    wished.isHbbTvApp = preferred.IsHbbTvApp();
+    return wished;
+}
+
+// What the rules choose holds in the Period that they chose in; what the host names, in the Period where the seek
+// lands. Each other Period that a stream enters chooses again.
 void CDashDataProcessMgr::chooseTracks(int64_t targetMs, TrackRequest request)
 {
     if (request.trackIndex != TrackRequest::kNone)
@@ -64,60 +77,21 @@ void CDashDataProcessMgr::chooseTracks(int64_t targetMs, TrackRequest request)
     const std::shared_ptr<const Period> period = mpd->findPeriodByTimeMs(targetMs);
     if (!period) DASH_LOG("Could not find matched period according to targetTimeMs %" PRId64, targetMs);
 
-    const Preferences preferred = preferences();
+    // The languages count at the open; a later seek keeps what it chose there.
+    TrackPreferences preferred = trackPreferences();
     const bool firstPlay = !std::exchange(m_trackPreferenceApplied, true);
-    const bool described = CheckAndApplyAudioDescription(period.get(), request);
+    if (!firstPlay) preferred.audioLang = preferred.subtitleMainLang = preferred.subtitleSubLang = "";
 
     Preselections preselections;
-    if (firstPlay && !described && !request.Names(StreamType::Audio))
-        applyAudioPreference(period.get(), targetMs, preferred.audioLang, request, preselections);
+    const PreferredTracks chosen = ChooseTracks(period.get(), targetMs, preferred, firstPlay, request, preselections);
+    const std::optional<int64_t> chosenIn = period ? std::optional(period->m_start) : std::nullopt;
+    if (chosen.audio)
+        m_dataHandler->updateTrack(StreamType::Audio, chosen.audio->trackIndex, chosen.audio->repIndex, chosenIn);
 
-    if (!preferred.IsHbbTvApp()) return;
-    if (!std::exchange(m_preselectionInfoPosted, true))
+    if (preferred.isHbbTvApp && !std::exchange(m_preselectionInfoPosted, true))
         m_dataHandler->postPreselectionInfo(preselections.infos.release(), preselections.count);
-
-    // An audio rule that chose has written the track index, which then also counts as a choice of subtitles.
-    if (firstPlay && !request.Names(StreamType::Text) && !preferred.subtitleMainLang.empty() &&
-        !preferred.subtitleSubLang.empty() &&
-        ApplyPreferredSubtitleLang(period.get(), targetMs, preferred.subtitleMainLang, preferred.subtitleSubLang,
-                                   request))
-        m_dataHandler->updateTrack(StreamType::Text, request.trackIndex, request.repIndex);
-}
-
-// The accessibility setting wins over every other choice of audio, the host's own too.
-bool CDashDataProcessMgr::CheckAndApplyAudioDescription(const Period* period, const TrackRequest& request)
-{
-    if (!HasPeriod(period)) return false;
-    const bool wanted = m_settingMgr->Get<bool>({"accessibility", "audio_description"});
-    DASH_LOG("audio_description[%s]", wanted ? "enable" : "disable");
-    if (!wanted) return false;
-
-    const std::optional<int> track = FindAudioDescription(*period);
-    if (!track) {
-        DASH_LOG("Could not found appropriate adaptationset contain Audio description");
-        return false;
-    }
-    DASH_LOG("AudioDescription adaptionset id  \"%d\" i", *track);
-    m_dataHandler->updateTrack(StreamType::Audio, *track, request.repIndex);
-    return true;
-}
-
-// By preselection where the Period has any, else by language; failing that, by selection priority.
-void CDashDataProcessMgr::applyAudioPreference(const Period* period, int64_t targetMs, const std::string& language,
-                                               TrackRequest& request, Preselections& preselections)
-{
-    bool chosen = false;
-    _PreselectionInfos* infos = nullptr;
-    if (!language.empty() && MpdContainer::getPreselectionData(period, infos, preselections.count)) {
-        preselections.infos.reset(infos);
-        chosen = ApplyPreselectionInfo(period, targetMs, language, infos, preselections.count, request);
-    } else if (!language.empty()) {
-        DASH_LOG("Fail to get valid preselection info!");
-        preselections.count = 0;
-        chosen = ApplyPreferredAudioLang(period, targetMs, language, request);
-    }
-    if (chosen || ApplySelectPriorForAdaptSet(period, targetMs, StreamType::Audio, request))
-        m_dataHandler->updateTrack(StreamType::Audio, request.trackIndex, request.repIndex);
+    if (chosen.text)
+        m_dataHandler->updateTrack(StreamType::Text, chosen.text->trackIndex, chosen.text->repIndex, chosenIn);
 }
 
 // The anchors of the open text replace the target of the first play.
@@ -146,6 +120,8 @@ void CDashDataProcessMgr::applySpeed(float speed)
         return;
     }
     m_downloadMgr->unblockStreamSwitch(kAllStreams);
+    // A trick speed may have put the lowest in place of the host's pin, which no switch would undo.
+    if (const std::optional<uint32_t> pinned = preferences().pinnedBitrate) SetInitialBitrates(*pinned);
     if (m_switcher->IfStartBitrateSet()) {
         m_downloadMgr->setBlockVideoSwitchCount(1);
         m_switcher->ClearStartBitrate();

@@ -53,7 +53,6 @@ public:
     bool Play();
     void enableDownload() { m_downloadEnabled = true; }
     void disableDownload() { m_downloadEnabled = false; }
-    void resetDisconBox() { m_pProcessDownloadData->resetDisconBox(); }
 
     // The pipeline step, in its order. `serviceLocation` and `segmentUrl` are those of the segment processed last.
     void processComplete(int processingResult, const std::string& serviceLocation, const std::string& segmentUrl);
@@ -177,7 +176,6 @@ private:
     // Completion
     void onTransferFinished(Dashcommon::UnitObject& unit);
     void onManifestFailed(const Completion& done);
-    bool checkFont(const Completion& done);
     void onSegmentFinished(const Completion& done);
     void onDocumentFinished(const Completion& done);
     bool askedBeyondSegmentEnd(const Completion& done) const;
@@ -234,7 +232,10 @@ private:
                 const std::string& serviceLocation);
     void reportSegment(const std::string& errorCode, const Completion& done);
     void reportConnectionFailure(const Completion& done);
-    void onReportFinished(const Completion& done);
+    void onSideDownloadFinished(const Completion& done);
+    bool checkReport(const Completion& done);
+    bool checkFont(const Completion& done);
+    void reportFontFailure(const Completion& done);
     bool sendErrorRequest(const std::string& url, const std::string& range, const std::string& errorDetail, bool lazy);
     void sendStatusErrorRequest(const Completion& done);
     void raiseCurlDebugInfo(const Dashcommon::UnitObject* unit, const std::string& tag);

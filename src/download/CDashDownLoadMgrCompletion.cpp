@@ -52,8 +52,8 @@ void CDashDownLoadMgr::onTransferFinished(UnitObject& unit)
         raiseCurlDebugInfo(&unit, unit.debugTag);
     } else if (!followed) {
         DASH_LOG("fatal error, unit dismatch, check WHY ");
-    } else if (id == ID_DVB_REPORT) {
-        onReportFinished(done);
+    } else if (IsSideDownload(id)) {
+        onSideDownloadFinished(done);
     } else if (done.segment) {
         onSegmentFinished(done);
     } else {
@@ -68,8 +68,6 @@ void CDashDownLoadMgr::onDocumentFinished(const Completion& done)
         DASH_LOG("ID_MPD code[%d],httpstatus[%d]", unit.code.load(), unit.httpStatus);
         if (unit.code != kErrNone) return onManifestFailed(done);
     }
-    if (done.id == ID_DVB_FONT && !checkFont(done)) return;
-
     reportConnectionFailure(done);
     const bool partOfOpen = done.id == ID_TIMING_HEAD || done.id == ID_TIMING_XSDATE || done.id == ID_XLINK;
     if (unit.code != kErrNone && partOfOpen) return onOpenResourceFailed(done.id);

@@ -81,7 +81,7 @@ int CDashDownLoadMgr::receiveSubtitle(UnitObject* unit, const unsigned char* dat
         ring.SetMaxSize(DoubledCapacity(ring, size));
         DASH_LOG("New subtitle segment MaxSize [%u] free size [%u]", ring.MaxSize(), ring.FreeSize());
     }
-    if (!ring.PushBack(data, size)) m_pCurl->Fail(unit, kErrFail);
+    if (!ring.PushBack(data, size)) m_pCurl->Fail(unit, kErrPartialTransfer);
     return kTaken;
 }
 
@@ -100,7 +100,7 @@ void CDashDownLoadMgr::receiveDocument(UnitObject* unit, DownloadId id, const un
     }
     const bool fits = announced <= kMaxGrownBytes && size <= kMaxGrownBytes - document->Size();
     if (fits) ReserveAhead(*document, static_cast<unsigned>(announced), size);
-    if (!fits || !document->PushBack(data, size)) m_pCurl->Fail(unit, kErrFail);
+    if (!fits || !document->PushBack(data, size)) m_pCurl->Fail(unit, kErrPartialTransfer);
 }
 
 // What follows the index in the same transfer is media that will be asked for segment by segment.

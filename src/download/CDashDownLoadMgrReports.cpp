@@ -80,8 +80,15 @@ void CDashDownLoadMgr::sendReportingGet(const std::string& url, int reportingTyp
     }
 }
 
-// However a report ends, playback goes on.
-void CDashDownLoadMgr::onReportFinished(const Completion& done)
+// Reports and the font serve the service beside the streams: whatever becomes of them is reported at most, and the
+// streams play on.
+void CDashDownLoadMgr::onSideDownloadFinished(const Completion& done)
+{
+    const bool usable = done.id == ID_DVB_FONT ? checkFont(done) : checkReport(done);
+    if (usable) OnProcessOK(done);
+}
+
+bool CDashDownLoadMgr::checkReport(const Completion& done)
 {
     if (done.unit.code == kErrReportFailed) {
         DASH_LOG("DVB reporting is closed by invalid reporting url ");
@@ -90,22 +97,19 @@ void CDashDownLoadMgr::onReportFinished(const Completion& done)
         reportConnectionFailure(done);
         DASH_LOG("reporting url post error, do not retry");
         m_pReportingHandler->disableReporting(kReportTypeError);
-        return;
+        return false;
     }
-    OnProcessOK(done);
+    return true;
 }
 
-// Answers false when the font's failure has been reported, which is all that comes of it.
+// Nothing is done with a font but this check, so one that failed or was cut is dropped once it has been reported.
 bool CDashDownLoadMgr::checkFont(const Completion& done)
 {
     const UnitObject& unit = done.unit;
     DASH_LOG("ID_DVB_FONT code[%d],httpstatus[%d]", unit.code.load(), unit.httpStatus);
     if (unit.code != kErrNone) {
-        if (!IsReportedFontStatus(unit.httpStatus)) return true;
-        const std::string status = std::to_string(unit.httpStatus);
-        DASH_LOG("format font download error [%s]", status.c_str());
-        sendErrorRequest(unit.url, "", "format font download error [" + status + "]", /*lazy=*/true);
-        report(status, unit.url, unit.primaryIp, "");
+        reportFontFailure(done);
+        DASH_LOG("the font is dropped");
         return false;
     }
 
@@ -123,6 +127,16 @@ bool CDashDownLoadMgr::checkFont(const Completion& done)
     report(kDvbCorruptFont, unit.url, m_pCurl->get_dest_ip(), "");
     sendErrorRequest(unit.url, "", "invalid woff format font", /*lazy=*/true);
     return false;
+}
+
+void CDashDownLoadMgr::reportFontFailure(const Completion& done)
+{
+    const UnitObject& unit = done.unit;
+    if (!IsReportedFontStatus(unit.httpStatus)) return reportConnectionFailure(done);
+    const std::string status = std::to_string(unit.httpStatus);
+    DASH_LOG("format font download error [%s]", status.c_str());
+    sendErrorRequest(unit.url, "", "format font download error [" + status + "]", /*lazy=*/true);
+    report(status, unit.url, unit.primaryIp, "");
 }
 
 bool CDashDownLoadMgr::sendErrorRequest(const std::string& url, const std::string& range,

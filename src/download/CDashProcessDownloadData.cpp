@@ -301,9 +301,4 @@ void CDashProcessDownloadData::AddToPassMarks(PassMark& shape, PassMark& levels)
     shape.Add(m_isComplete);
 }
 
-void CDashProcessDownloadData::resetDisconBox()
-{
-    m_pDataHandler->resetDisconBox(true, true, true);
-}
-
 }  // namespace dashengine

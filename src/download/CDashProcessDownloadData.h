@@ -121,7 +121,6 @@ public:
     // On the transport's thread.
     void OnRedirect(const Dashcommon::UnitObject* unit, const std::string& url);
 
-    void resetDisconBox();
     void AddToPassMarks(Dashcommon::PassMark& shape, Dashcommon::PassMark& levels) const;
     // The type's last processing stopped because its output buffer was full. Any thread.
     bool IsStoppedByOutput(StreamType type) const { return m_inputs[type].stoppedByOutput; }

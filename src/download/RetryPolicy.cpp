@@ -39,6 +39,11 @@ RetryDecision DecideRetry(int code, int httpStatus, unsigned failures, int maxRe
     return {httpStatus == kHttpNotFound ? kErrHttp404 : kErrRetriesSpent, pauseMs};
 }
 
+bool IsSideDownload(int downloadId)
+{
+    return IsOneOf(downloadId, {ID_DVB_REPORT, ID_DVB_FONT, ID_ERROR_REPORT});
+}
+
 bool IsReportedSegmentStatus(int httpStatus)
 {
     return IsOneOf(httpStatus, {kHttpForbidden, kHttpNotFound, kHttpGone, kHttpTeapot, kHttpNotImplemented,

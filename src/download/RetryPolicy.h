@@ -28,6 +28,10 @@ struct RetryDecision {
 // `failures` counts the consecutive failures of the download id, this one included.
 RetryDecision DecideRetry(int code, int httpStatus, unsigned failures, int maxRetryCount, bool isDvbLive);
 
+// The downloads beside the streams, which serve the service: the reports and the font. Their failures are reported at
+// most, and are never the engine's.
+bool IsSideDownload(int downloadId);
+
 // The statuses with which a segment's final failure is reported.
 bool IsReportedSegmentStatus(int httpStatus);
 bool IsReportedFontStatus(int httpStatus);

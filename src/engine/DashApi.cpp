@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/InstanceList.h"
+#include "engine/ResultCodes.h"
 #include "util/DashCalcUtil.h"
 #include "util/DashDatetime.h"
 #include "util/DashLog.h"
@@ -20,57 +21,6 @@ constexpr float kMaxSpeed = 16.0f;
 constexpr unsigned kOpenPollMs = 100;
 constexpr unsigned kOpenTimeoutMs = 30000;
 constexpr unsigned kReopenDelayMs = 3000;
-
-int PullResultOf(int engineCode)
-{
-    switch (engineCode) {
-    case kErrNone:
-    case CDashEngine::kStillOpening:
-        return DASH_OK;
-    case kErrEndOfStream:
-        return DASH_END_OF_STREAM;
-    case kErrSend:
-    case kErrRecv:
-    case kErrNetwork:
-    case kErrTimeout:
-        return DASH_ERROR_TRANSFER;
-    case kErrHttp403:
-    case kErrHttp404:
-    case kErrHttp412:
-    case kErrHttp500:
-    case kErrHttp504:
-    case kErrRetriesSpent:
-        DASH_LOG("--- HAS_Status_Stream_Not_Found - 1");
-        return engineCode == kErrRetriesSpent ? DASH_ERROR_RETRIES_SPENT : engineCode;
-    case kErrMpdParseFail:
-        DASH_LOG("--- err_mpd_parse_fail[-55]");
-        return DASH_ERROR_MPD_PARSE;
-    case kErrProxyNotResolved:
-    case kErrHostNotResolved:
-    case kErrConnectFail:
-    case kErrHttp:
-    case kErrTls:
-        return DASH_ERROR_TRANSPORT;
-    default:
-        return engineCode < kErrCurlBase ? DASH_ERROR_TRANSPORT : DASH_ERROR;
-    }
-}
-
-int OpenResultOf(int engineCode)
-{
-    switch (engineCode) {
-    case kErrNone:
-        return DASH_OK;
-    case kErrMpdParseFail:
-        return DASH_ERROR_MPD_PARSE;
-    case CDashEngine::kStillOpening:
-    case kErrMpdDownloadWithStatus:
-    case kErrMpdDownloadNoStatus:
-        return DASH_ERROR_MPD_DOWNLOAD;
-    default:
-        return DASH_ERROR;
-    }
-}
 
 // A server that does not answer at all is tried again for as long as there is time.
 int OpenAndWait(DashStrCtl& instance, const char* url)

@@ -64,8 +64,8 @@ int CDashMp4Parser::HoldOutput(ByteSpan bytes)
         PARSER_LOG("too much to hold before the mdat, %zu", held);
         return kProcessInvalidBox;
     }
-    return TryAllocating([&] { m_heldOutput.insert(m_heldOutput.end(), bytes.begin(), bytes.end()); }) ? kProcessOk
-                                                                                                       : kProcessFail;
+    m_heldOutput.insert(m_heldOutput.end(), bytes.begin(), bytes.end());
+    return kProcessOk;
 }
 
 int CDashMp4Parser::TransferBlock(const void* adaptationSet, const std::string& indexRange, Dashcommon::ByteRing& in,
@@ -93,17 +93,15 @@ int CDashMp4Parser::TransferBlock(const void* adaptationSet, const std::string& 
     return result;
 }
 
-// Takes input until m_boxData has `size` bytes. Memory follows the bytes that came, not the size that was claimed.
+// Takes input until m_boxData has `size` bytes. Memory follows the bytes that came, not the size that was claimed; a
+// lack of it ends the stream where processing catches it, since trying again would only stall it.
 int CDashMp4Parser::_FillBoxData(Dashcommon::ByteRing& in, size_t size)
 {
     const size_t held = m_boxData.size();
     if (held >= size) return kProcessOk;
 
     const auto count = static_cast<unsigned>(std::min<size_t>(size - held, in.Size()));
-    if (!TryAllocating([&] { m_boxData.resize(held + count); })) {
-        PARSER_LOG("Error! No Memory, CDashMp4Parser::transferBlock, %d", static_cast<int>(size));
-        return kProcessFail;
-    }
+    m_boxData.resize(held + count);
     if (!in.PopFront(count, m_boxData.data() + held)) {
         m_boxData.resize(held);
         return kProcessFail;
@@ -310,7 +308,9 @@ int CDashMp4Parser::_ProcessBoxData(const _SMp4Box& box, ByteSpan data)
     }
     if (m_boxData.size() < box.size) return kProcessOk;
 
-    const int result = box.type == FourCC("moov") ? _ProcessMoovBox() : _ProcessMoofBox();
+    int result = kProcessInvalidBox;
+    if (!TryAllocating([&] { result = box.type == FourCC("moov") ? _ProcessMoovBox() : _ProcessMoofBox(); }))
+        PARSER_LOG("no memory for the records of the box");
     m_boxData.clear();
     return result;
 }

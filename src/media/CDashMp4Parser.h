@@ -151,7 +151,7 @@ private:
     TrafProtection& _CurrentTraf();
     int _ReadSenc(BoxReader& r);
     int _ReadSbgp(BoxReader& r);
-    int _ReadSgpd(BoxReader& r, std::vector<SampleProtection>& groups) const;
+    int _ReadSgpd(BoxReader& r, std::vector<SampleProtection>& groups);
     int _CheckSencs() const;
     int _CheckSenc(const TrafProtection& traf) const;  // one whose 'senc' has been read
 
@@ -184,8 +184,9 @@ private:
     IDashBasicHelperEvent* m_helperEvent = nullptr;
 
     _SMp4Box m_box;
-    Bytes m_boxData;     // as much of m_box as has arrived; of an 'mdat' only the header
-    uint64_t m_pos = 0;  // where in the segment m_box begins
+    Bytes m_boxData;         // as much of m_box as has arrived; of an 'mdat' only the header
+    RecordBudget m_records;  // of the held box being walked
+    uint64_t m_pos = 0;      // where in the segment m_box begins
     uint64_t m_inputPos = 0;
     bool m_hasMoofInSegment = false;
     int64_t m_mediaSegmentStartTime = 0;  // us

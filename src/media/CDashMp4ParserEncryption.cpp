@@ -80,7 +80,7 @@ bool SencEntriesFit(BoxReader r, uint32_t count, bool hasSubsamples, const Vecto
 
 TrafProtection& CDashMp4Parser::_CurrentTraf()
 {
-    if (m_trafProtections.empty()) m_trafProtections.emplace_back();
+    if (m_trafProtections.empty()) m_records.Append(m_trafProtections, {});
     return m_trafProtections.back();
 }
 
@@ -104,13 +104,15 @@ int CDashMp4Parser::_ReadSbgp(BoxReader& r)
     const uint32_t count = r.U32();
     if (!r.CanRead(count, kGroupRunSize)) return _Overrun("readSBGP", r);
 
+    m_records.Spend(uint64_t{count} * sizeof(SampleGroupRun));
     std::vector<SampleGroupRun> runs;
+    runs.reserve(count);
     for (uint32_t i = 0; i < count; ++i) runs.push_back({r.U32(), r.U32()});
     _CurrentTraf().groupRuns = std::move(runs);
     return kProcessOk;
 }
 
-int CDashMp4Parser::_ReadSgpd(BoxReader& r, std::vector<SampleProtection>& groups) const
+int CDashMp4Parser::_ReadSgpd(BoxReader& r, std::vector<SampleProtection>& groups)
 {
     const uint8_t version = r.FullBoxHeader().version;
     if (r.FourCC() != kSeig) return _SkipBox(r);
@@ -119,7 +121,9 @@ int CDashMp4Parser::_ReadSgpd(BoxReader& r, std::vector<SampleProtection>& group
     const uint32_t count = r.U32();
     if (!r.CanRead(count, kSeigEntrySize)) return _Overrun("readSGPD", r);
 
+    m_records.Spend(uint64_t{count} * sizeof(SampleProtection));
     std::vector<SampleProtection> read;
+    read.reserve(count);
     for (uint32_t i = 0; i < count && r.Ok(); ++i) {
         if (version == 0) {
             read.push_back(ReadSeigEntry(r));

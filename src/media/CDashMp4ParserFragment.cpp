@@ -42,12 +42,13 @@ StreamType StreamTypeOf(uint32_t streamHandler, uint32_t trackHandler)
     return StreamType::Unsupported;
 }
 
-void AppendSample(SampleEntry& table, uint64_t offset, uint32_t size, uint64_t durationUs, bool isSync)
+void AppendSample(RecordBudget& records, SampleEntry& table, uint64_t offset, uint32_t size, uint64_t durationUs,
+                  bool isSync)
 {
-    table.offsets.push_back(offset);
-    table.sizes.push_back(size);
-    table.durationsUs.push_back(durationUs);
-    table.syncFlags.push_back(isSync);
+    records.Append(table.offsets, offset);
+    records.Append(table.sizes, size);
+    records.Append(table.durationsUs, durationUs);
+    records.Append(table.syncFlags, isSync);
     ++table.sampleCount;
     table.totalBytes += size;
     table.totalDurationUs += durationUs;
@@ -88,7 +89,7 @@ bool CDashMp4Parser::_EnterMoofContainer(uint32_t type)
     m_curTrackIndex = m_curFragmentIndex = kNoIndex;
     m_curStreamType = StreamType::Unsupported;
     ++m_trafCount;
-    m_trafProtections.emplace_back();
+    m_records.Append(m_trafProtections, {});
     return true;
 }
 
@@ -166,7 +167,7 @@ int CDashMp4Parser::_ReadTfhd(BoxReader& r)
 
     // The processor reorders the descriptions, and then rewrites the field.
     if (flags & kTfhdDescriptionIndex)
-        m_moofInfo.descriptionIndexes.push_back({descriptionIndexPosition, m_curStreamType});
+        m_records.Append(m_moofInfo.descriptionIndexes, {descriptionIndexPosition, m_curStreamType});
 
     fragment.trackIndex = m_curTrackIndex;
     fragment.baseDataOffset = m_baseDataOffset;
@@ -219,7 +220,7 @@ int CDashMp4Parser::_ReadTfdt(BoxReader& r)
     const uint64_t decodeTime = version == 1 ? r.U64() : r.U32();
     if (!r.Ok()) return _Underflow("readTFDT", r);
 
-    m_moofInfo.tfdts.push_back({position, version, m_curStreamType});
+    m_records.Append(m_moofInfo.tfdts, {position, version, m_curStreamType});
     if (_SFragment* fragment = ElementAt(m_fragments, m_curFragmentIndex)) fragment->baseMediaDecodeTime = decodeTime;
     if (m_listener) m_listener->SetBaseMediaDecodeTime(static_cast<int64_t>(decodeTime), m_curStreamType);
     return kProcessOk;
@@ -239,7 +240,7 @@ int CDashMp4Parser::_ReadTrun(BoxReader& r)
     // Also for a track whose samples are not listed: the demuxer may know it. A negative offset points before the
     // 'moof', where nothing moves.
     const bool hasDataOffset = (flags & kTrunDataOffset) != 0;
-    if (hasDataOffset && dataOffset >= 0 && !m_trafFollowsData) m_pMdatOffset.push_back(dataOffsetPosition);
+    if (hasDataOffset && dataOffset >= 0 && !m_trafFollowsData) m_records.Append(m_pMdatOffset, dataOffsetPosition);
     if (m_trunCount++ == 0) m_firstTrunLacksOffset = !hasDataOffset;
 
     _SFragment* fragment = ElementAt(m_fragments, m_curFragmentIndex);
@@ -279,12 +280,12 @@ void CDashMp4Parser::_AddSamples(_SFragment& fragment, uint32_t flags, uint32_t 
         const bool isSync = fragment.streamType == StreamType::Audio ||
                             (sampleFlags & (kSampleDependsOnOthers | kSampleIsNonSync)) == 0;
         if (lists)
-            AppendSample(fragment.samples, start + bytes, size, duration * Dashcommon::kUsPerSecond / timescale,
-                         isSync);
+            AppendSample(m_records, fragment.samples, start + bytes, size,
+                         duration * Dashcommon::kUsPerSecond / timescale, isSync);
         bytes += size;
     }
     m_baseDataOffset = start + bytes;
-    if (bytes > 0) m_sampleExtents.push_back({start, bytes});
+    if (bytes > 0) m_records.Append(m_sampleExtents, {start, bytes});
     if (lists && ++fragment.trunCount > 1) PARSER_LOG("This Fragment contain more than one trun box!!!!!!!!!!!!");
 }
 
@@ -296,7 +297,7 @@ int CDashMp4Parser::_ReadSaio(BoxReader& r)
     const size_t width = version == 0 ? sizeof(uint32_t) : sizeof(uint64_t);
     if (!r.CanRead(count, width)) return _Overrun("readTRUN", r);
 
-    if (!m_trafFollowsData) m_saioOffsetPos.push_back({r.Position(), count, width});
+    if (!m_trafFollowsData) m_records.Append(m_saioOffsetPos, {r.Position(), count, width});
     return kProcessOk;
 }
 

@@ -33,9 +33,11 @@ bool HasTrack(const List& list, uint32_t trackId)
 
 }  // namespace
 
-// One flat loop: a container gives up only its header, so that its children come next.
+// One flat loop: a container gives up only its header, so that its children come next. What the walk records may take
+// as much memory as the box itself may.
 int CDashMp4Parser::_WalkHeldBox(EMp4Type family)
 {
+    m_records.Renew(kMaxHeldSize);
     BoxReader cursor = PayloadReader(m_boxData);
     int result = kProcessOk;
     while (result == kProcessOk && cursor.Remaining() > 0) {
@@ -148,7 +150,7 @@ bool CDashMp4Parser::_EnterMoovContainer(uint32_t type)
     switch (type) {
     case FourCC("trak"):
         if (m_moovInfo.traks.size() == kMaxTracks) return false;
-        m_moovInfo.traks.emplace_back();
+        m_records.Append(m_moovInfo.traks, {});
         return true;
     case FourCC("mvex"):
     case FourCC("mdia"):
@@ -212,7 +214,7 @@ int CDashMp4Parser::_ReadTkhd(BoxReader& r)
         PARSER_LOG("the %d trak id is duplicated", track.trackId);
         return kProcessFail;
     }
-    m_tracks.push_back(track);
+    m_records.Append(m_tracks, track);
     return kProcessOk;
 }
 
@@ -280,8 +282,8 @@ int CDashMp4Parser::_ReadTrex(BoxReader& r)
         PARSER_LOG("the %d trex id is duplicated", fragment.trackId);
         return kProcessFail;
     }
-    m_moovInfo.trexes.push_back({payloadPosition});
-    m_fragments.push_back(std::move(fragment));
+    m_records.Append(m_moovInfo.trexes, {payloadPosition});
+    m_records.Append(m_fragments, std::move(fragment));
     return kProcessOk;
 }
 

@@ -74,7 +74,16 @@ int CDashMp4Processor::MP4Process(Segment_t* segment, Dashcommon::ByteRing* in, 
         return kProcessNoSegment;
     }
     m_parser.SetHelperEvent(m_host->GetDashHelper());
-    return _ProcessMp4(*segment, in, *out);
+    // A box that asks for more memory than its budget, or than there is, ends the stream as a damaged one does. Nothing
+    // of that box has been written, and nothing after it will be.
+    try {
+        return _ProcessMp4(*segment, in, *out);
+    } catch (const std::bad_alloc& error) {
+        PROCESSOR_LOG("no memory for the stream: %s", error.what());
+        m_parser.Restart();
+        m_bStreamInvalid = true;
+        return kProcessInvalidBox;
+    }
 }
 
 int CDashMp4Processor::_ProcessMp4(Segment_t& segment, Dashcommon::ByteRing* in, Dashcommon::IOutputBuffer& out)

@@ -2,7 +2,9 @@
 // for every copy of it and however its buffer grows.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,6 +27,40 @@ struct _SMp4Box {
 };
 
 inline constexpr int kNoIndex = -1;
+
+// What the lists that the walk of one held box fills may take together. Their length follows the number of children,
+// so without it a box of tiny ones would turn megabytes into hundreds. Going beyond throws, as a lack of memory does,
+// and processing ends the stream for either where it catches them.
+class RecordBudget {
+public:
+    struct Spent : std::bad_alloc {
+        const char* what() const noexcept override { return "a box's records beyond their budget"; }
+    };
+
+    void Renew(uint64_t bytes) { m_bytesLeft = bytes; }
+
+    void Spend(uint64_t bytes)
+    {
+        if (bytes > m_bytesLeft) throw Spent();
+        m_bytesLeft -= bytes;
+    }
+
+    // Counts what the list allocates, which is what it holds after its growth.
+    template <typename List>
+    void Append(List& list, typename List::value_type value)
+    {
+        if (list.size() == list.capacity()) {
+            constexpr size_t kFirstCapacity = 4;
+            const size_t capacity = std::max(2 * list.capacity(), kFirstCapacity);
+            Spend(uint64_t{capacity - list.capacity()} * sizeof value);
+            list.reserve(capacity);
+        }
+        list.push_back(std::move(value));
+    }
+
+private:
+    uint64_t m_bytesLeft = 0;
+};
 
 // How a track by default, or a group of its samples, is protected ('tenc' or a 'seig' entry).
 struct SampleProtection {

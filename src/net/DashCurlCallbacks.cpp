@@ -27,7 +27,7 @@ bool FailOnException(TransferSlot& unit, Step&& step)
         return step();
     } catch (const std::exception& error) {
         DASH_LOG("transfer callback failed: %s", error.what());
-        unit.code = kErrFail;
+        unit.code = kErrPartialTransfer;
         return false;
     }
 }

@@ -102,7 +102,7 @@ int Curl::BeginDownloadImpl(const TransferRequest& request, UnitObject*& unit)
     DASH_LOG("URL = %s ", MaskSecrets(request.url).c_str());
     if (!MayFetch(request)) {
         DASH_LOG("ERROR the scheme or the range is refused");
-        return kErrFail;
+        return kErrRefusedRequest;
     }
 
     const int hostIndex = HostIndex(request.url);

@@ -52,6 +52,7 @@ void CDashDataHandler::startPresentation(MpdContainer container)
         m_tracks[type].stream =
             std::make_unique<CDashStream>(&m_mpdContainer, type, m_bitrateSwitcher, m_playerSupport);
         if (m_sampleCallback) stream(type).setUpdateIndexCB(m_sampleCallback);
+        stream(type).setEntryChoice([this, type](const Period& period) { return preferredTrack(period, type); });
         m_processors[type] = std::make_unique<CDashMp4Processor>(this, m_playerSupport);
         m_processors[type]->SetDRMInfo(m_drmType);
     }
@@ -79,11 +80,20 @@ void CDashDataHandler::reset()
     ResetStream();
     LockGuard guard(m_lock);
     for (Track& track : m_tracks) {
-        track.stream->resetPeriodChangeStatus();
-        track.stream->resetPeriodEndStatus();
         track.sampleEnd = false;
         track.moofEnd = false;
     }
+}
+
+void CDashDataHandler::beginAnew()
+{
+    LockGuard guard(m_lock);
+    resetDisconBox(true, true, true);
+    for (Track& track : m_tracks) {
+        track.stream->resetPeriodChangeStatus();
+        track.stream->resetPeriodEndStatus();
+    }
+    setStreamState(Dashcommon::STREAM_STATE_INITIAL);
 }
 
 CDashStream* CDashDataHandler::getStreamByType(StreamType type) const

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "abr/IBitrateSwitcher.h"
@@ -16,6 +17,7 @@
 #include "mpd/model/MpdContainer.h"
 #include "presentation/CDashStream.h"
 #include "presentation/ISampleCallback.h"
+#include "presentation/TrackChoice.h"
 #include "util/DashArrayBuffer.h"
 #include "util/DashCodes.h"
 #include "util/DashLinearBuffer.h"
@@ -61,14 +63,20 @@ public:
     CDashDataHandler(const CDashDataHandler&) = delete;
     CDashDataHandler& operator=(const CDashDataHandler&) = delete;
 
-    // All that the handler is given, here and in the two setters, is borrowed. Only `codecInfo` may be null.
+    // All that the handler is given, here and in the three setters, is borrowed. Only `codecInfo` may be null.
     void Init(Dashcommon::IBitrateSwitcher* switcher, CDashOutputManager* outputMgr,
               Dashcommon::CPlayerSupport* playerSupport, CDashCodecInfo* codecInfo, DashSettingMgr* settings);
     void SetDashHelper(IDashBasicHelperEvent* helper) { m_helper = helper; }
     void setUpdateIndexCB(Dashcommon::ISampleCallback* callback);
+    // Read at each Period that a stream enters with no choice made for it.
+    void setTrackPreferences(const ITrackPreferences* preferences) { m_trackPreferences = preferences; }
 
-    // Before a seek: forgets the Period statuses, the sample-end and moof-end flags and the held bytes. [processors]
+    // Before a seek: forgets the sample-end and moof-end flags and the held bytes. [processors]
     void reset();
+    // Before the streams take a new place on the timeline, at a seek and at the rejoin of a live edge: the processors
+    // forget the common start times, the streams their Period change and end, and each waits at the start-time gate
+    // again. [processors]
+    void beginAnew();
 
     // The manifest
 
@@ -152,8 +160,11 @@ public:
     void SetCurrentStreamIndex(int index, StreamType type);
     bool UpdatePlaceHolderBitrate();
 
-    // For the next positioning; kDefaultChoice leaves either index to the stream. [processors]
-    void updateTrack(StreamType type, int trackIndex, int repIndex);
+    // For the Period that starts at `periodStartMs`, or else the one where the next positioning lands; any other Period
+    // takes the host's preferences as the stream enters it. kDefaultChoice leaves either index to the stream.
+    // [processors]
+    void updateTrack(StreamType type, int trackIndex, int repIndex,
+                     std::optional<int64_t> periodStartMs = std::nullopt);
     void UpdateSubtitleTrack(int /*index*/) {}
     void AVPaserSwitch(StreamType /*type*/) {}
 
@@ -327,6 +338,7 @@ private:
         bool contained = false;
         int trackIndex = kDefaultChoice;
         int repIndex = kDefaultChoice;
+        std::optional<int64_t> choicePeriodStartMs;  // none until the positioning after the choice
         bool rangeDownloadOff = false;
         bool sampleEnd = false;   // every sample group of the current fragment has been requested
         bool segmentEnd = false;  // the current media segment has been downloaded to its end
@@ -348,7 +360,8 @@ private:
     const Period* listedPeriod(const CDashStream& of) const;
 
     bool announceMrsUrl(const std::string& mrsUrl);
-    XlinkAnswers knownXlinkAnswers() const;
+    XlinkAnswers knownXlinkAnswers(const MpdContainer& newer) const;
+    bool isRestartedBy(const MpdContainer& newer) const;
     bool announceRefresh(bool typeChanged);
     void continueAfterRefresh(const PerType<bool>& tainted, bool restarted);
     void rejoinLiveEdge();
@@ -356,6 +369,8 @@ private:
     int64_t earliestNeededMs() const;
 
     void setUpStreams(int64_t timeMs, int64_t baseOffsetUs);
+    std::pair<int, int> choiceIn(const Period* period, StreamType type);
+    int preferredTrack(const Period& period, StreamType type) const;
     int64_t liveStartMs(int64_t wallClockMs);
     int64_t msSinceAvailabilityStart() const;
     void takeTimeLineStartFromStreams();
@@ -383,6 +398,7 @@ private:
     Dashcommon::CPlayerSupport* m_playerSupport = nullptr;
     CDashCodecInfo* m_codecInfo = nullptr;
     DashSettingMgr* m_settingMgr = nullptr;
+    const ITrackPreferences* m_trackPreferences = nullptr;
 
     // Guarded by the data process manager's lock.
     PerType<std::unique_ptr<CDashMp4Processor>> m_processors;

@@ -34,10 +34,11 @@ std::string ResolveAgainstManifest(const std::string& mpdUrl, const std::string&
     return url;
 }
 
-// Without a start in time a live presentation has no edge to join, and would wait for one for ever.
-bool CanBePlaced(const MpdContainer& mpd)
+// Without a start in time a live presentation has no edge to join, and would wait for one for ever. A refresh keeps the
+// start that the presentation has, so it needs one of its own only where the presentation has none.
+bool CanBePlaced(const MpdContainer& mpd, int64_t heldStart = kAbsentTime)
 {
-    if (!mpd.m_type || mpd.m_availabilityStartTime != kAbsentTime) return true;
+    if (!mpd.m_type || heldStart != kAbsentTime || mpd.m_availabilityStartTime != kAbsentTime) return true;
     DASH_LOG("a dynamic MPD without a usable availabilityStartTime");
     return false;
 }
@@ -82,33 +83,35 @@ bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const std::string& t
         return false;
     }
     // The answers are parsed without the lock, as the manifest is.
-    newer.resolveKnownXlinks(knownXlinkAnswers());
+    newer.resolveKnownXlinks(knownXlinkAnswers(newer));
     if (!newer.m_externalXlinks.empty()) DASH_LOG("the refresh waits for %zu xlinks", newer.m_externalXlinks.size());
 
     LockGuard guard(m_lock);
+    if (!CanBePlaced(newer, m_mpdContainer.m_availabilityStartTime)) return false;
     if (!announceMrsUrl(newer.m_mrsUrl)) return false;
     if (!newer.postProcess()) {
         DASH_LOG("postProcess failed");
         return false;
     }
-    // Nothing of a restarted timeline's past is merged; every stream rejoins the new one at its live edge.
-    const bool restarted = !newer.m_periods.empty() && m_mpdContainer.isRestartedBy(newer);
-    if (restarted) m_mpdContainer.startAnew(newer);
-    // What an earlier text linked to and this one no longer does is not fetched any more.
-    m_mpdContainer.m_externalXlinks = std::move(newer.m_externalXlinks);
+    // Every stream rejoins a restarted timeline at its live edge.
+    const bool restarted = isRestartedBy(newer);
     if (!m_mpdContainer.updateWithNewMpd(newer, videoTainted, audioTainted, textTainted, utcTimingChanged,
                                          typeChanged)) {
         DASH_LOG("updateWithNewMpd failed");
         return false;
     }
+    // What an earlier text linked to and this one no longer does is not fetched any more.
+    m_mpdContainer.m_externalXlinks = std::move(newer.m_externalXlinks);
     for (Track& track : m_tracks) {
         if (fetched) track.stream->onMpdFetched();
         if (!restarted) track.stream->followPeriod();
     }
     m_mpdContainer.forgetSegmentsBefore(earliestNeededMs());
     m_mpdContainer.forgetOldPeriodsBefore(earliestPlayedPeriodStartMs());
-    if (!announceRefresh(*typeChanged)) return false;
+    // The streams follow the merged manifest even when the host could not be told of it.
+    const bool announced = announceRefresh(*typeChanged);
     continueAfterRefresh({{*videoTainted, *audioTainted, *textTainted}}, restarted);
+    if (!announced) return false;
     DASH_LOG("reloadMPD END");
     checkIfAllVideoFilteredOut();
     return true;
@@ -128,10 +131,16 @@ bool CDashDataHandler::announceMrsUrl(const std::string& mrsUrl)
     return true;
 }
 
-XlinkAnswers CDashDataHandler::knownXlinkAnswers() const
+// A restarted timeline may link alike to other content, as the next encoder's advertisements.
+XlinkAnswers CDashDataHandler::knownXlinkAnswers(const MpdContainer& newer) const
 {
     LockGuard guard(m_lock);
-    return m_mpdContainer.m_xlinkAnswers;
+    return isRestartedBy(newer) ? XlinkAnswers{} : m_mpdContainer.m_xlinkAnswers;
+}
+
+bool CDashDataHandler::isRestartedBy(const MpdContainer& newer) const
+{
+    return !newer.m_periods.empty() && m_mpdContainer.isRestartedBy(newer);
 }
 
 bool CDashDataHandler::announceRefresh(bool typeChanged)
@@ -171,6 +180,7 @@ void CDashDataHandler::continueAfterRefresh(const PerType<bool>& tainted, bool r
     }
 }
 
+// As a seek to the live edge, but what is buffered stays, and so does a stream's end.
 void CDashDataHandler::rejoinLiveEdge()
 {
     PerType<bool> ended;
@@ -180,16 +190,16 @@ void CDashDataHandler::rejoinLiveEdge()
         failed[type] = stream(type).endsInFailure();
     }
 
+    beginAnew();
     m_reopenFlag = true;
     setTimeWithWallclock(kAbsentTime);
+    takeTimeLineStartFromStreams();
     for (StreamType type : kVideoAudioText) {
-        stream(type).resetPeriodEndStatus();
         // The host may have been told of that end, and would not pull the stream again.
         if (ended[type]) stream(type).keepEnd(failed[type]);
         // As after a seek to the edge, running out before any media there means that the manifest offers none.
         stream(type).oweMediaHere();
     }
-    if (m_timeLineStartTime == kAbsentTime) takeTimeLineStartFromStreams();
 }
 
 void CDashDataHandler::updateTotalDuration(int64_t durationMs)

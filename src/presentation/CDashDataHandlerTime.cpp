@@ -69,10 +69,12 @@ int64_t CDashDataHandler::getTimeWithWallclock()
 
 void CDashDataHandler::setUpStreams(int64_t timeMs, int64_t baseOffsetUs)
 {
+    const std::shared_ptr<const Period> landing = m_mpdContainer.findPeriodByTimeMs(timeMs);
     for (StreamType type : kAudioVideoText) {
         const Track& track = m_tracks[type];
         if (!track.contained) continue;
-        track.stream->setup(SaturatingMul(timeMs, kUsPerMs), track.trackIndex, track.repIndex);
+        const auto [trackIndex, repIndex] = choiceIn(landing.get(), type);
+        track.stream->setup(SaturatingMul(timeMs, kUsPerMs), trackIndex, repIndex);
 
         // Only a positioning leads back to an earlier Period, whose events are then due again.
         const Period* period = track.stream->getCurPeriod();

@@ -5,11 +5,25 @@
 #include "presentation/CDashDataHandler.h"
 #include "util/DashCalcUtil.h"
 #include "util/DashLog.h"
+#include "util/DashUrlUtil.h"
 #include "util/HostMemory.h"
 
 namespace dashengine {
 
 using Dashcommon::LockGuard;
+
+namespace {
+
+// The host opens the path it is given, so a remote manifest must not name a local file or any other scheme with it.
+std::string SubtitleForHost(const std::string& url, const std::string& manifestUrl)
+{
+    if (url.empty() || Dashcommon::MayNameForHost(url, manifestUrl)) return url;
+    DASH_LOG("the external subtitle [%s] is not handed out: only http, https, or a file named by a local manifest",
+             Dashcommon::MaskSecrets(url).c_str());
+    return {};
+}
+
+}  // namespace
 
 bool CDashDataHandler::getStreamGlobalInfo()
 {
@@ -19,7 +33,7 @@ bool CDashDataHandler::getStreamGlobalInfo()
             if (set->m_streamType == StreamType::SubtitleFile && !set->m_representations.empty()) {
                 SegmentInfo file;
                 set->m_representations.front()->getInitialization(file);
-                SetExSubtitlePath(file.m_url);
+                SetExSubtitlePath(SubtitleForHost(file.m_url, getMpdBaseUrl()));
             } else if (Track* track = m_tracks.Find(set->m_streamType)) {
                 // Only a set that the engine plays tells the container kind; a subtitle file or thumbnails have none.
                 if (!set->m_representations.empty()) m_systemType = set->m_systemType;
@@ -168,7 +182,7 @@ bool CDashDataHandler::UpdatePlaceHolderBitrate()
     return true;
 }
 
-void CDashDataHandler::updateTrack(StreamType type, int trackIndex, int repIndex)
+void CDashDataHandler::updateTrack(StreamType type, int trackIndex, int repIndex, std::optional<int64_t> periodStartMs)
 {
     LockGuard guard(m_lock);
     DASH_LOG("type[%d],updateTrack [%d] [%d]", static_cast<int>(type), trackIndex, repIndex);
@@ -176,7 +190,30 @@ void CDashDataHandler::updateTrack(StreamType type, int trackIndex, int repIndex
     if (!track) return;
     track->trackIndex = trackIndex;
     track->repIndex = repIndex;
+    track->choicePeriodStartMs = periodStartMs;
     if (type == StreamType::Text) setSubtitleIndex(trackIndex);
+}
+
+// An index counts the sets of one Period: in another, the stream takes what the preferences choose there.
+std::pair<int, int> CDashDataHandler::choiceIn(const Period* period, StreamType type)
+{
+    Track& track = m_tracks[type];
+    if (!period) return {track.trackIndex, track.repIndex};
+    if (!track.choicePeriodStartMs) track.choicePeriodStartMs = period->m_start;
+    if (*track.choicePeriodStartMs == period->m_start) return {track.trackIndex, track.repIndex};
+    return {preferredTrack(*period, type), kDefaultChoice};
+}
+
+// Without a preference that matches, the main or first set, as each later Period has always begun: hosts rely on it.
+int CDashDataHandler::preferredTrack(const Period& period, StreamType type) const
+{
+    if (!m_trackPreferences || type == StreamType::Video) return kDefaultChoice;
+    TrackRequest none;
+    Preselections preselections;
+    const PreferredTracks chosen =
+        ChooseTracks(&period, period.m_start, m_trackPreferences->trackPreferences(), false, none, preselections);
+    const std::optional<TrackPick>& pick = type == StreamType::Audio ? chosen.audio : chosen.text;
+    return pick ? pick->trackIndex : kDefaultChoice;
 }
 
 }  // namespace dashengine

@@ -122,7 +122,8 @@ bool CDashStream::advanceToNextPeriod()
         unset();
         return false;
     }
-    enterPeriod(std::move(next), 0, kDefaultChoice, kDefaultChoice);
+    const int track = m_entryChoice ? m_entryChoice(*next) : kDefaultChoice;
+    enterPeriod(std::move(next), 0, track, kDefaultChoice);
     oweMediaHere();
     return true;
 }

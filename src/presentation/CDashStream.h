@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "abr/IBitrateSwitcher.h"
@@ -34,6 +36,10 @@ public:
                 Dashcommon::CPlayerSupport* playerSupport);
 
     void setUpdateIndexCB(Dashcommon::ISampleCallback* callback);
+    // The set that the stream takes in a Period that it enters at the end of the one before: a track index, or
+    // kDefaultChoice for the main or first.
+    using EntryChoice = std::function<int(const Period& period)>;
+    void setEntryChoice(EntryChoice choice) { m_entryChoice = std::move(choice); }
 
     // Positioning
 
@@ -219,6 +225,7 @@ private:
     Dashcommon::IBitrateSwitcher* m_bitrateSwitcher;
     Dashcommon::CPlayerSupport* m_playerSupport;
     Dashcommon::ISampleCallback* m_sampleCallback = nullptr;
+    EntryChoice m_entryChoice;
 
     std::shared_ptr<Period> m_pCurPeriod;  // kept while the stream is unset at its end
     std::shared_ptr<AdaptationSet> m_pCurAdaptationSet;

@@ -49,4 +49,12 @@ bool isRelative(const std::string& text)
     return !hasScheme;
 }
 
+bool MayNameForHost(const std::string& url, const std::string& manifestUrl)
+{
+    const Dash_url::Url named(url);
+    if (!named.is_valid()) return false;
+    if (named.SchemeIs("http") || named.SchemeIs("https")) return true;
+    return named.SchemeIs("file") && Dash_url::Url(manifestUrl).SchemeIs("file");
+}
+
 }  // namespace Dashcommon

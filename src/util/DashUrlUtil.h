@@ -14,4 +14,8 @@ std::string urlEncode(const std::string& text);
 // False only for a text that begins with a lower-case scheme and its colon.
 bool isRelative(const std::string& text);
 
+// Whether a URL that a manifest names may go to the host, which may open it: http and https, and a file only from a
+// manifest that is a local file itself, so that a remote manifest names nothing on the device.
+bool MayNameForHost(const std::string& url, const std::string& manifestUrl);
+
 }  // namespace Dashcommon

@@ -1,4 +1,6 @@
 // Which Representation plays, and that a change between them loses and repeats nothing.
+#include <algorithm>
+
 #include "e2e/harness/EndToEnd.h"
 
 namespace e2e {
@@ -208,6 +210,50 @@ TEST_F(Ladder, APinnedBitrateOutlastsASeekUntilAdaptationIsAllowedAgain)
     EXPECT_EQ(DashSetAdaptiveBitrates(host.Id()), DASH_OK);
     ASSERT_EQ(host.Seek(0), DASH_OK);
     EXPECT_TRUE(WaitUntil([&] { return CurrentBitrate(host) != middle.bandwidth; }));
+}
+
+// A trick speed plays the lowest bitrate; back at speed 1 the host's pin holds again from the next segment.
+struct TrickRow {
+    const char* name;
+    const char* suffix;  // of the open text
+    bool pinnedByCall;
+    float speed;
+    bool bySetSpeed;
+    const char* trickRung;
+};
+
+const TrickRow kTricks[] = {
+    {"SeekAtTwice", "", true, 2.0f, false, "10"},
+    {"SetSpeedTo16", "", true, 16.0f, true, "10"},
+    {"SeekBackwards", "", true, -4.0f, false, "10"},
+    // The limits leave one Representation, which is then the lowest as well.
+    {"OpenText", "|STARTBITRATE=20000|BITRATES=20000", false, 2.0f, false, "20"},
+};
+
+class PinAfterTrickPlay : public Ladder, public testing::WithParamInterface<TrickRow> {
+protected:
+    int Play(int64_t positionMs, float speed)
+    {
+        return GetParam().bySetSpeed ? host.SetSpeed(positionMs / 1000, speed) : host.Seek(positionMs, {}, speed);
+    }
+    const Track& Rung(const std::string& id) const
+    {
+        return *std::find_if(rungs.begin(), rungs.end(), [&](const Track& rung) { return rung.id == id; });
+    }
+};
+INSTANTIATE_TEST_SUITE_P(, PinAfterTrickPlay, testing::ValuesIn(kTricks), RowName());
+
+TEST_P(PinAfterTrickPlay, HoldsAgainAtNormalSpeed)
+{
+    const TrickRow& row = GetParam();
+    ASSERT_EQ(host.Open(url + row.suffix), DASH_OK);
+    if (row.pinnedByCall) DashSetBitrates(host.Id(), middle.bandwidth);
+    ASSERT_EQ(Play(0, row.speed), DASH_OK);
+    ASSERT_TRUE(AwaitRequest(Rung(row.trickRung).SegmentPath(kSegments - 1)));
+
+    ASSERT_EQ(Play(3000, 1.0f), DASH_OK);
+    EXPECT_TRUE(Delivers(host, kVideo, middle.SamplesOf(3)));
+    EXPECT_EQ(CurrentBitrate(host), middle.bandwidth);
 }
 
 TEST_F(Ladder, TheInitialBitrateIsSetOnlyWhileNothingPlays)

@@ -1,5 +1,7 @@
 // Periods cut from one file per stream, as broadcasters package a programme with its breaks: every Period names the
 // whole file, and its presentationTimeOffset says where in the media it begins.
+#include <algorithm>
+
 #include "e2e/harness/EndToEnd.h"
 #include "e2e/harness/Xml.h"
 #include "support/Mp4Boxes.h"
@@ -21,17 +23,12 @@ struct PeriodCut {
 const PeriodCut kPeriods[] = {{0, 3000}, {3000, 4000}, {7000, 3000}};
 constexpr size_t kFirstSegmentOfLastPeriod = 4;
 
-// How many times the stream tells the demuxer of a new Period: the flag at the end of the box with the start times.
+// How many times the stream tells the demuxer of a new Period.
 int PeriodChangesIn(const std::string& stream)
 {
-    static const std::string kStartTimesType = testsupport::FromHex("90425578-96ed-dc12-4367-1f29d2c10199");
-    int changes = 0;
-    for (const testsupport::Mp4Box& box : testsupport::SplitBoxes(stream)) {
-        const std::string payload = box.Payload();
-        if (box.type == "uuid" && payload.compare(0, kStartTimesType.size(), kStartTimesType) == 0)
-            changes += testsupport::ReadField(payload, payload.size() - 2, 2) != 0;
-    }
-    return changes;
+    const std::vector<StartTimes> starts = StartTimesIn(stream);
+    return static_cast<int>(
+        std::count_if(starts.begin(), starts.end(), [](const StartTimes& start) { return start.periodChanged; }));
 }
 
 std::string Range(size_t first, size_t size)

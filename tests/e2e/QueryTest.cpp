@@ -114,6 +114,33 @@ TEST_F(EndToEnd, TheTracksCanBeListed)
     EXPECT_EQ(TakeText(Ask(DashGetExSubtitlePath, host)), origin.Url("/fi.ttml"));
 }
 
+struct SideLoadedRow {
+    const char* name;
+    std::string url;        // as the manifest names it
+    std::string handedOut;  // the path on the origin, or empty for none
+};
+
+const SideLoadedRow kSideLoaded[] = {
+    {"Relative", "sub/fi.ttml", "/sub/fi.ttml"},
+    {"LocalFile", "file:///etc/passwd", ""},
+    {"LocalFileInCapitals", "FILE:///etc/passwd", ""},
+    {"DataUrl", "data:text/plain,WEBVTT", ""},
+};
+
+class SideLoadedSubtitle : public EndToEndTable<SideLoadedRow> {};
+INSTANTIATE_TEST_SUITE_P(, SideLoadedSubtitle, testing::ValuesIn(kSideLoaded), RowName());
+
+// The host opens the path it is given, so a remote manifest may name only what the host would fetch from the web.
+TEST_P(SideLoadedSubtitle, IsHandedOutOnlyFromTheWeb)
+{
+    const SideLoadedRow& row = GetParam();
+    const std::string sideLoaded = R"(<AdaptationSet lang="fi" mimeType="application/ttml+xml">
+        <Representation id="t" bandwidth="1"><BaseURL>)" +
+                                   row.url + "</BaseURL></Representation></AdaptationSet>";
+    ASSERT_EQ(Open({{Period{{Video("v")}, "", sideLoaded}}}), DASH_OK);
+    EXPECT_EQ(TakeText(Ask(DashGetExSubtitlePath, host)), row.handedOut.empty() ? "" : origin.Url(row.handedOut));
+}
+
 // A host that frees what it is given must not get back a pointer of its own.
 template <typename Node>
 void ExpectNothingListed(int (*query)(int, Node**, int), const Host& host, int type)

@@ -1,4 +1,6 @@
 // Origins that fail while playing: either every sample still comes out once, or the host gets an error code.
+#include <sys/resource.h>
+
 #include "e2e/harness/EndToEnd.h"
 
 namespace e2e {
@@ -271,6 +273,41 @@ TEST_P(DamagedFragment, IsAnErrorAndNoneOfItIsHandedOut)
     EXPECT_EQ(host.Bytes(kVideo).find(DamagedBox()), std::string::npos);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Every record that a box's contents make counts against one bound, or a few megabytes of tiny boxes would take
+// hundreds. The sanitizers keep memory of their own, so in their builds the peak is not measured.
+TEST_F(FaultyOrigin, AMoofOfManyEmptyTrafsIsAnErrorWithinABoundedPeak)
+{
+    constexpr size_t kMoofBytes = 15 << 20;
+    constexpr long kPeakGrowthKb = 96 << 10;
+    const auto peakKb = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    OnRequest(video.SegmentPath(2), [](Response& response) {
+        std::string body = *response.body;
+        const testsupport::Mp4Box moof = testsupport::FindBoxes(body, "moof").at(0);
+        std::string trafs;
+        trafs.reserve(kMoofBytes);
+        while (trafs.size() < kMoofBytes) trafs += testsupport::Box("traf");
+        body.replace(moof.offset, moof.bytes.size(), testsupport::Box("moof", moof.Payload() + trafs));
+        response.SetBody(body);
+    });
+    const long before = peakKb();
+    ASSERT_EQ(Open(OnePeriod({video, audio})), DASH_OK);
+    EXPECT_EQ(host.PullToEnd(), DASH_ERROR_TRANSPORT);
+    ExpectUndamaged();
+    if (!kSanitized) {
+        EXPECT_LT(peakKb() - before, kPeakGrowthKb);
+    }
+}
+
 // With the response headers of every transfer captured, or only those of the repeated request.
 class DebugText : public FaultyOrigin, public testing::WithParamInterface<bool> {};
 INSTANTIATE_TEST_SUITE_P(, DebugText, testing::Bool(),
@@ -298,16 +335,19 @@ TEST_P(DebugText, TellsTheHostOfTheFailedRequestButNotTheURLsPassword)
                                                testing::EndsWith("`httpStatus error [403]")));
 }
 
-TEST_F(FaultyOrigin, ASegmentWhoseRequestCannotBeginIsAnError)
+// Such a segment's URL is the manifest's fault, whether it has none or one that the engine does not fetch.
+TEST_F(FaultyOrigin, ASegmentWhoseRequestCannotBeginFailsTheManifest)
 {
     host.Set("MaxDownloadRetryCount", 2);
-    std::string manifest = Xml(OnePeriod({video}));
-    const std::string media = "$RepresentationID$/$Number$.m4s";
-    manifest.replace(manifest.find(media), media.size(), "http://[no/$Number$");
     ServeTrack(origin, video);
-    origin.Serve(kManifestPath, manifest);
-    ASSERT_EQ(host.Open(origin.Url(kManifestPath)), DASH_OK);
-    EXPECT_THAT(host.PullToEnd(), testing::AnyOf(DASH_ERROR, DASH_ERROR_TRANSPORT, DASH_ERROR_TRANSFER));
+    for (const char* url : {"http://[no/$Number$", "file:///etc/passwd?$Number$", "ftp://127.0.0.1/$Number$"}) {
+        std::string manifest = Xml(OnePeriod({video}));
+        const std::string media = "$RepresentationID$/$Number$.m4s";
+        manifest.replace(manifest.find(media), media.size(), url);
+        origin.Serve(kManifestPath, manifest);
+        ASSERT_EQ(host.Open(origin.Url(kManifestPath)), DASH_OK) << url;
+        EXPECT_EQ(host.PullToEnd(), DASH_ERROR_MPD_PARSE) << url;
+    }
 }
 
 TEST_F(FaultyOrigin, SubtitlesThatNobodyReadsDoNotGrowWithoutEnd)
@@ -329,7 +369,7 @@ TEST_F(FaultyOrigin, AnExceptionOnTheEnginesThreadIsAnErrorNotAStall)
     });
     const Period period{{video, audio}, "", R"(<EventStream schemeIdUri="urn:example"/>)"};
     ASSERT_EQ(thrower.Open(Publish(origin, {{period}})), DASH_OK);
-    EXPECT_EQ(thrower.PullToEnd(), DASH_ERROR);
+    EXPECT_EQ(thrower.PullToEnd(), DASH_ERROR_TRANSPORT);
 }
 
 class TwoBaseUrls : public FaultyOrigin {

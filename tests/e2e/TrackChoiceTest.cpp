@@ -6,23 +6,29 @@ namespace {
 
 constexpr char kHbbTvApp[] = "org.zorvik.hbbtv";
 
-class ManyTracks : public EndToEnd {
+// The tracks of the presentation by their ids.
+class NamedTracks : public EndToEnd {
+protected:
+    static constexpr char kDescribed[] =
+        R"(<Accessibility schemeIdUri="urn:tva:metadata:cs:AudioPurposeCS:2007" value="1"/>)";
+
+    const Track& Add(const Track& track) { return tracks[track.id] = track; }
+
+    std::map<std::string, Track> tracks;
+};
+
+class ManyTracks : public NamedTracks {
 protected:
     const Track video = Video("v");
-    std::map<std::string, Track> tracks;
     const Presentation presentation = OnePeriod({
         video,
         {Add(Audio("en")), R"(lang="en")"},
         {Add(Audio("de")), R"(lang="de" selectionPriority="5")"},
         {Add(Audio("fr")), R"(lang="fr-CA" selectionPriority="2")"},
-        {Add(Audio("described")), R"(lang="en")",
-         R"(<Accessibility schemeIdUri="urn:tva:metadata:cs:AudioPurposeCS:2007" value="1"/>)"},
+        {Add(Audio("described")), R"(lang="en")", kDescribed},
         {Add(Subtitles("sub-en")), R"(lang="en")"},
         {Add(Subtitles("sub-nl")), R"(lang="nl")"},
     });
-
-private:
-    const Track& Add(const Track& track) { return tracks[track.id] = track; }
 };
 
 struct ChoiceRow {
@@ -38,6 +44,11 @@ void PreferFrench(int id)
     EXPECT_EQ(DashSetPreferredLanguage(id, "fre"), DASH_DONE);
 }
 
+void PreferAudioDescription(int id)
+{
+    EXPECT_EQ(DashUpdateSetting(id, R"({"accessibility":{"audio_description":true}})"), DASH_OK);
+}
+
 void PreferFinnishThenDutchSubtitles(int id)
 {
     EXPECT_EQ(DashSetPreferredSubtitleMainLanguage(id, "fi"), DASH_DONE);
@@ -50,10 +61,7 @@ const ChoiceRow kChoices[] = {
     {"PreferredLanguageNotOffered", [](int id) { DashSetPreferredLanguage(id, "sv"); }, {}, "de"},
     {"OwnChoiceOverPreference", PreferFrench, {kAudio, 0}, "en"},
     {"OwnChoiceOfSubtitles", PreferFrench, {kSubtitle, 1}, "fr", "sub-nl"},
-    {"AudioDescriptionOverOwnChoice",
-     [](int id) { DashUpdateSetting(id, R"({"accessibility":{"audio_description":true}})"); },
-     {kAudio, 0},
-     "described"},
+    {"AudioDescriptionOverOwnChoice", PreferAudioDescription, {kAudio, 0}, "described"},
     {"PreferredSubtitlesOfAnHbbTvApplication",
      [](int id) {
          DashSetAppId(id, kHbbTvApp);
@@ -97,6 +105,88 @@ TEST_F(ManyTracks, AChoiceAtASeekOutlastsLaterSeeksAndPreferences)
     PreferFrench(host.Id());
     ASSERT_EQ(host.Seek(1000, {kSubtitle, 1}), DASH_OK);
     EXPECT_TRUE(Delivers(host, {video, tracks.at("en"), tracks.at("sub-nl")}, 1));
+}
+
+// The second Period lists its sets in another order, so that an index carried over from the first would find the
+// wrong one.
+class PeriodsOfManyTracks : public NamedTracks {
+protected:
+    const Track v1 = Video("v1"), v2 = Video("v2");
+    const Presentation presentation = {{
+        Period{{
+            v1,
+            {Add(Audio("en")), R"(lang="en" selectionPriority="1")"},
+            {Add(Audio("fr")), R"(lang="fr")"},
+            {Add(Audio("ad")), R"(lang="en")", kDescribed},
+            {Add(Subtitles("sub-en")), R"(lang="en")"},
+            {Add(Subtitles("sub-fr")), R"(lang="fr")"},
+        }},
+        Period{{
+            v2,
+            {Add(Audio("fr2")), R"(lang="fr")"},
+            {Add(Audio("ad2")), R"(lang="en")", kDescribed},
+            {Add(Audio("en2")), R"(lang="en")", R"(<Role schemeIdUri="urn:mpeg:dash:role:2011" value="main"/>)"},
+            {Add(Subtitles("sub-nl2")), R"(lang="nl")"},
+            {Add(Subtitles("sub-en2")), R"(lang="en")"},
+            {Add(Subtitles("sub-fr2")), R"(lang="fr")"},
+        }},
+    }};
+
+    // The tracks of both Periods, named "audio 1, audio 2, subtitles 1, subtitles 2".
+    std::vector<Track> Playing(const std::array<const char*, 4>& names) const
+    {
+        return {v1, v2, tracks.at(names[0]), tracks.at(names[1]), tracks.at(names[2]), tracks.at(names[3])};
+    }
+};
+
+struct PeriodsRow {
+    const char* name;
+    std::function<void(int id)> prefer;
+    TrackChoice choice;
+    std::array<const char*, 4> playing;  // audio in each Period, then subtitles in each
+};
+
+void PreferFrenchSubtitlesInAnHbbTvApp(int id)
+{
+    DashSetAppId(id, kHbbTvApp);
+    EXPECT_EQ(DashSetPreferredSubtitleMainLanguage(id, "fi"), DASH_DONE);
+    EXPECT_EQ(DashSetPreferredSubtitleSubLanguage(id, "fre"), DASH_DONE);
+}
+
+// Without a preference the first Period plays by selectionPriority, the second its main set.
+const PeriodsRow kPeriodRows[] = {
+    {"NoPreference", [](int) {}, {}, {"en", "en2", "sub-en", "sub-nl2"}},
+    {"AudioLanguage", PreferFrench, {}, {"fr", "fr2", "sub-en", "sub-nl2"}},
+    {"AudioDescription", PreferAudioDescription, {}, {"ad", "ad2", "sub-en", "sub-nl2"}},
+    {"SubtitleLanguages", PreferFrenchSubtitlesInAnHbbTvApp, {}, {"en", "en2", "sub-fr", "sub-fr2"}},
+    {"NamedTrackStaysInItsPeriod", [](int) {}, {kAudio, 1}, {"fr", "en2", "sub-en", "sub-nl2"}},
+    {"NamedTrackThenThePreference", PreferFrench, {kAudio, 0}, {"en", "fr2", "sub-en", "sub-nl2"}},
+};
+
+class EachPeriod : public PeriodsOfManyTracks, public testing::WithParamInterface<PeriodsRow> {};
+INSTANTIATE_TEST_SUITE_P(, EachPeriod, testing::ValuesIn(kPeriodRows), RowName());
+
+TEST_P(EachPeriod, AppliesThePreferences)
+{
+    const PeriodsRow& row = GetParam();
+    row.prefer(host.Id());
+    ASSERT_EQ(host.Open(Publish(origin, presentation), 0, row.choice), DASH_OK);
+    EXPECT_TRUE(Delivers(host, Playing(row.playing)));
+}
+
+TEST_F(PeriodsOfManyTracks, ASeekChoosesInThePeriodWhereItLands)
+{
+    PreferFrench(host.Id());
+    ASSERT_EQ(Open(presentation), DASH_OK);
+    ASSERT_EQ(host.PullToEnd(), DASH_END_OF_STREAM);
+
+    ASSERT_EQ(host.Seek(kClipMs), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {v2, tracks.at("fr2"), tracks.at("sub-nl2")}));
+
+    ASSERT_EQ(host.Seek(0, {kAudio, 0}), DASH_OK);
+    EXPECT_TRUE(Delivers(host, Playing({"en", "fr2", "sub-en", "sub-nl2"})));
+    ASSERT_EQ(host.Seek(kClipMs), DASH_OK);
+    EXPECT_TRUE(Delivers(host, {v2, tracks.at("fr2"), tracks.at("sub-nl2")}));
 }
 
 TEST_F(EndToEnd, ASeekIntoAPeriodWithFewerTracksStillGivesAudio)

@@ -137,6 +137,7 @@ TEST(DamagedBoxes, WhoseContentLiesBeyondThemEndTheStream)
         return FullBox("senc", 0, flags, U32(2) + entries);
     };
     const std::string twoIvs = Zeros(16), subsamples = Zeros(8) + U16(1) + Zeros(6);
+    const TrackSpec audio{"soun", {AudioSampleEntry()}, 2};
     struct Case {
         const char* name;
         TrackSpec track = {};
@@ -159,6 +160,7 @@ TEST(DamagedBoxes, WhoseContentLiesBeyondThemEndTheStream)
         {"SencVectorsBeyondItsBox", {"vide", {encv}}, {}, senc(0, Zeros(15))},
         {"SencSubsampleEntriesBeyondItsBox", {"vide", {encv}}, {}, senc(2, subsamples + subsamples.substr(1))},
         {"MoofWithoutTheStreamsTrack", {}, {}, Box("free"), 9},
+        {"MoofOnlyOfATrackOfAnotherType", {}, Trak(audio) + Box("mvex", Trex(audio)), Box("free"), 2},
     };
     for (const Case& test : cases) {
         MediaRig rig;
@@ -195,8 +197,15 @@ TEST(SampleEncryption, TakesEachSamplesVectorLengthFromItsGroup)
     const auto sgpd = [](const std::string& entry) {
         return FullBox("sgpd", 1, 0, "seig" + U32(static_cast<uint32_t>(entry.size())) + U32(1) + entry);
     };
+    // Version 0 gives no entry's length: a constant vector must be read to find the next.
+    const auto sgpd0 = [](const std::string& entries, uint32_t count) {
+        return FullBox("sgpd", 0, 0, "seig" + U32(count) + entries);
+    };
     const auto sbgp = [](uint32_t samples, uint32_t index) {
         return FullBox("sbgp", 0, 0, "seig" + U32(1) + U32(samples) + U32(index));
+    };
+    const auto sbgp1 = [](uint32_t samples, uint32_t index) {
+        return FullBox("sbgp", 1, 0, "seig" + U32(1) + U32(1) + U32(samples) + U32(index));  // and its parameter
     };
     // Two samples with one subsample each. The vectors are of 0xFF, which read as a subsample count runs far beyond.
     const auto senc = [](size_t first, size_t second) {
@@ -212,13 +221,21 @@ TEST(SampleEncryption, TakesEachSamplesVectorLengthFromItsGroup)
         emptySencs += FullBox("senc", 0, 0, U32(0));
     }
     const std::string manyRuns = FullBox("sbgp", 0, 0, "seig" + U32(kMany) + runs);
-    const std::string tenc = FullBox("tenc", 0, 0, Zeros(2) + U8(1) + U8(8) + Zeros(16));
-    const std::string encv = VideoSampleEntry("encv", Box("sinf", Box("frma", "avc1") + Box("schi", tenc)));
+    const auto tenc = [](uint8_t vectorSize) {
+        return FullBox("tenc", 0, 0, Zeros(2) + U8(1) + U8(vectorSize) + Zeros(16));
+    };
+    const std::string encv = VideoSampleEntry("encv", Box("sinf", Box("frma", "avc1") + Box("schi", tenc(8))));
+    // Muxed: each 'traf' is read by its own track's defaults.
+    const TrackSpec audio{
+        "soun", {AudioSampleEntry("enca", Box("sinf", Box("frma", "mp4a") + Box("schi", tenc(16))))}, 2};
+    const std::string audioTraf = Traf(2, 0, "", FullBox("trun", 0, 0x200, U32(1) + U32(0))) +
+                                  FullBox("senc", 0, 2, U32(1) + std::string(16, '\xff') + U16(1) + U16(2) + U32(3));
     struct Case {
         const char* name;
         std::string stblExtra;
         std::string trafExtra;
         bool isSound;
+        std::string moofExtra = {};
     };
     const Case cases[] = {
         {"GroupOfTheFragment", "", sbgp(2, 0x10001) + sgpd(seig(16)) + senc(16, 16), true},
@@ -226,9 +243,14 @@ TEST(SampleEncryption, TakesEachSamplesVectorLengthFromItsGroup)
         {"GroupsAfterTheSenc", "", senc(16, 16) + sgpd(seig(16)) + sbgp(2, 0x10001), true},
         {"SecondSampleOutsideTheGroup", "", sbgp(1, 0x10001) + sgpd(seig(16)) + senc(16, 8), true},
         {"ConstantVector", "", sbgp(2, 0x10001) + sgpd(seig(0, U8(16) + Zeros(16))) + senc(0, 0), true},
+        {"AfterAConstantVectorInAnOldDescription", "",
+         sbgp(2, 0x10002) + sgpd0(seig(0, U8(16) + Zeros(16)) + seig(16), 2) + senc(16, 16), true},
+        {"GroupingTypeParameter", "", sbgp1(2, 0x10001) + sgpd(seig(16)) + senc(16, 16), true},
         {"TheTracksDefault", "", senc(8, 8), true},
         {"NeitherTheGroupNorTheDefault", "", sbgp(2, 0x10001) + sgpd(seig(16)) + senc(12, 12), false},
         {"AGroupWithoutDescription", "", sbgp(2, 0x10002) + sgpd(seig(16)) + senc(16, 16), false},
+        {"AGroupWithoutAnySgpd", "", sbgp(2, 0x10001) + senc(0, 0), false},
+        {"TwoProtectedTracksInOneMoof", "", senc(8, 8), true, audioTraf},
         {"ManyRunsOutsideTheGroups", "", manyRuns + senc(8, 8), true},
         {"TwoSencs", "", senc(8, 8) + senc(8, 8), false},
         {"ManySencsAgainstManyRuns", "", manyRuns + emptySencs, false},
@@ -237,9 +259,10 @@ TEST(SampleEncryption, TakesEachSamplesVectorLengthFromItsGroup)
         TrackSpec track{"vide", {encv}};
         track.stblExtra = test.stblExtra;
         MediaRig rig;
-        rig.Init(InitSegment(track));
+        rig.Init(InitSegment(track, Trak(audio) + Box("mvex", Trex(audio))));
         FragmentSpec spec{{"first", "second"}};
         spec.trafExtra = test.trafExtra;
+        spec.moofExtra = test.moofExtra;
         const std::string fragment = Fragment(spec);
         rig.Next(segment_type_t::Media);
         const LogCapture log;
@@ -265,10 +288,12 @@ TEST(DamagedBoxes, SamplesOutsideTheirMdatEndTheStreamBeforeTheirMoof)
     constexpr uint32_t kOffset = 0x201, kSizes = 0x200;  // 'trun' flags: a data offset and sample sizes, or sizes
     // The trafs' offsets count from `moofEnd`, the byte after the 'moof' and so the 'mdat''s first.
     using Moof = std::function<std::string(uint32_t moofEnd)>;
+    // Samples that are not listed, for their number or for want of a timescale, must lie inside all the same.
     struct Case {
         const char* name;
         Moof moof;
         bool isSound;
+        uint32_t timescale = 1000;
     };
     const auto fromMoof = [&](uint32_t tfhdFlags, int32_t shift, std::vector<uint32_t> sizes) -> Moof {
         return [=](uint32_t moofEnd) {
@@ -294,12 +319,22 @@ TEST(DamagedBoxes, SamplesOutsideTheirMdatEndTheStreamBeforeTheirMoof)
         {"FromAnExplicitBaseBeyond", fromBase(1, kPayload), false},
         {"SecondTrafAfterTheFirst", following(kPayload - 5), true},
         {"SecondTrafBeyond", following(kPayload - 4), false},
+        {"WithoutATimescale", fromMoof(0x20000, 0, {5, kPayload - 5}), true, 0},
+        {"WithoutATimescaleBeyond", fromMoof(0x20000, 0, {5, kPayload - 4}), false, 0},
+        {"MoreThanMayBeListedBeyond",
+         [&](uint32_t moofEnd) {
+             constexpr uint32_t kSamples = 1 << 20;  // of a byte each, by the track's default
+             return Traf(1, 0x20010, U32(1), FullBox("trun", 0, 1, U32(kSamples) + U32(moofEnd - 100 + 8)));
+         },
+         false},
     };
     for (const Case& test : cases) {
         for (const bool followsInitialisation : {true, false}) {
             const std::string trial = std::string(test.name) + (followsInitialisation ? " first" : " later");
             MediaRig rig;
-            rig.Init(InitSegment());
+            std::string init = InitSegment({"vide", {VideoSampleEntry()}, 1, test.timescale});
+            init.replace(init.find("mvhd") + 16, 4, U32(test.timescale));
+            rig.Init(init);
             if (!followsInitialisation) rig.Media(Fragment());
             const size_t moofSize = Box("moof", test.moof(0)).size();
             const std::string fragment =

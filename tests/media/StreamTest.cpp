@@ -170,16 +170,18 @@ TEST(Stream, LittleMayWaitBetweenAMoofAndItsMdat)
     }
 }
 
+// Also one cut between a 'moof' and its 'mdat', whose samples will not come.
 TEST(Stream, ASegmentCutInsideABoxDoesNotSwallowTheNext)
 {
     const std::string fragment = Fragment();
     const size_t moofSize = SplitBoxes(fragment)[0].bytes.size();
-    for (size_t cut : {size_t{3}, size_t{20}, moofSize + 4, moofSize + 8, fragment.size() - 1}) {
+    for (size_t cut : {size_t{3}, size_t{20}, moofSize, moofSize + 4, moofSize + 8, fragment.size() - 1}) {
         MediaRig rig;
         rig.Init(InitSegment());
         rig.Next(kMedia);
         rig.Feed(fragment.substr(0, cut));
-        EXPECT_TRUE(rig.processor.IsInsideBox()) << cut;
+        EXPECT_EQ(rig.processor.IsInsideBox(), cut != moofSize) << cut;
+        EXPECT_TRUE(rig.processor.AwaitsBytes()) << cut;
         EXPECT_EQ(rig.processor.GetSegmentPosition(), cut);
 
         rig.Next(kMedia).mediaTimeStartUs = 80000;

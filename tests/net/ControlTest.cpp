@@ -45,10 +45,10 @@ TEST_F(Control, ARefusedStartLeavesTheSlotPointerAlone)
     UnitObject* unit = nullptr;
     EXPECT_EQ(TryStart({""}, unit), kErrEmptyUrl);
     for (const char* other : {"ftp://127.0.0.1/a", "gopher://127.0.0.1/", "FILE:///etc/passwd", "127.0.0.1/a"}) {
-        EXPECT_EQ(TryStart({other}, unit), kErrFail) << other;
+        EXPECT_EQ(TryStart({other}, unit), kErrRefusedRequest) << other;
     }
     for (const char* range : {"5-4", "-5", "x", "0-1\r\nEvil: 1", "0-1,4-5"}) {
-        EXPECT_EQ(TryStart({url, range}, unit), kErrFail) << range;
+        EXPECT_EQ(TryStart({url, range}, unit), kErrRefusedRequest) << range;
     }
     EXPECT_EQ(StartText("segment.m4s"), nullptr);
     EXPECT_EQ(curl->BeginDownload3(0, unit, false, nullptr), kErrEmptyUrl);
@@ -123,7 +123,7 @@ TEST_F(Control, TheClientCanFailATransferForGood)
         EXPECT_EQ(offers, 1);
     }
     OnOffer([](UnitObject*) -> bool { throw std::bad_alloc(); });
-    EXPECT_EQ(Fetch(url).code, kErrFail);
+    EXPECT_EQ(Fetch(url).code, kErrPartialTransfer);
 }
 
 TEST_F(Control, EndDownloadWaitsForARunningTransferAndTakesItOffTheQueue)

@@ -105,6 +105,13 @@ TEST_F(Attributes, ASubtitleFileIsListedAsTextButNotPlayed)
     EXPECT_TRUE(m_handler.GetExSubtitlePath(&path));
     EXPECT_STREQ(path, "http://origin.test/show/fr.vtt");
     std::free(path);
+
+    const testsupport::LogCapture log;
+    OpenSets("<AdaptationSet mimeType='text/vtt'>" + Rep("f", 5, "<BaseURL>file:///etc/passwd</BaseURL>") +
+             "</AdaptationSet>");
+    EXPECT_TRUE(m_handler.GetExSubtitlePath(&path));
+    EXPECT_EQ(path, nullptr);
+    EXPECT_TRUE(log.Contains("the external subtitle [file:///etc/passwd] is not handed out"));
 }
 
 }  // namespace

@@ -35,5 +35,26 @@ TEST(UrlUtil, OnlyALowerCaseSchemeMakesATextAbsolute)
         EXPECT_TRUE(isRelative(text)) << text;
 }
 
+TEST(UrlUtil, AManifestNamesForTheHostOnlyTheWebOrAFileBesideALocalManifest)
+{
+    const struct {
+        const char* url;
+        const char* manifest;
+        bool mayName;
+    } rows[] = {
+        {"http://h/a.ttml", "http://h/m.mpd", true},
+        {"https://g/a.ttml", "http://h/m.mpd", true},
+        {"file:///etc/passwd", "http://h/m.mpd", false},
+        {"file:///d/a.ttml", "file:///d/m.mpd", true},
+        {"http://h/a.ttml", "file:///d/m.mpd", true},
+        {"data:text/plain,a", "http://h/m.mpd", false},
+        {"data:text/plain,a", "data:text/plain,a", false},
+        {"ftp://h/a.ttml", "ftp://h/m.mpd", false},
+        {"", "http://h/m.mpd", false},
+        {"http://[no/a.ttml", "http://h/m.mpd", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(MayNameForHost(row.url, row.manifest), row.mayName) << row.url;
+}
+
 }  // namespace
 }  // namespace Dashcommon

@@ -42,10 +42,8 @@ public:
     bool updateWithNewMpd(MpdContainer& newer, bool* videoTainted, bool* audioTainted, bool* subtitleTainted,
                           bool* utcTimingChanged, bool* typeChanged);
     // A live packager that restarts publishes a new timeline from another availability start, more than a jitter away:
-    // the times and numbers of the old one now stand for other media.
+    // the times and numbers of the old one now stand for other media. The merge then keeps none of the old Periods.
     bool isRestartedBy(const MpdContainer& newer) const;
-    // Takes the new availability start and lets go of every Period, so that a merge takes all of the new ones.
-    void startAnew(const MpdContainer& newer);
     // Of the Periods that have slid out of the manifest and start before the time, frees all but the latest hundred and
     // the very first, which tells what the presentation is made of. A channel would otherwise grow without end.
     void forgetOldPeriodsBefore(int64_t startMs);
@@ -138,6 +136,8 @@ private:
     void postProcessPeriod(Period& period, const std::string& previousPeriodId);
     void raiseMaxima(StreamType type, const Representation& representation);
 
+    // Takes the new availability start and lets go of every Period, so that a merge takes all of the new ones.
+    void startAnew(const MpdContainer& newer);
     void takePresentationAttributes(const MpdContainer& newer, bool* utcTimingChanged, bool* typeChanged);
     size_t retirePeriodsBefore(Period& firstListed);
     void erasePeriodsFrom(size_t index);

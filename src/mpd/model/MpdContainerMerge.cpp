@@ -10,6 +10,8 @@ bool MpdContainer::updateWithNewMpd(MpdContainer& newer, bool* videoTainted, boo
                                     bool* utcTimingChanged, bool* typeChanged)
 {
     if (newer.m_periods.empty()) return true;
+    // Nothing of a restarted timeline's past is merged: the new one takes the place of all that is held.
+    if (isRestartedBy(newer)) startAnew(newer);
     takePresentationAttributes(newer, utcTimingChanged, typeChanged);
     m_xlinkAnswers = std::move(newer.m_xlinkAnswers);
 
@@ -85,6 +87,8 @@ void MpdContainer::takePresentationAttributes(const MpdContainer& newer, bool* u
         m_utcTimings = newer.m_utcTimings;
         *utcTimingChanged = true;
     }
+    // A presentation that turns live takes its start in time from the manifest that makes it so.
+    if (m_availabilityStartTime == kAbsentTime) m_availabilityStartTime = newer.m_availabilityStartTime;
     m_availabilityEndTime = newer.m_availabilityEndTime;
     m_mediaPresentationDuration = newer.m_mediaPresentationDuration;
     m_minimumUpdatePeriod = newer.m_minimumUpdatePeriod;

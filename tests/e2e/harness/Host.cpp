@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
+#include <tuple>
 
 #include "platform/StandIns.h"
 #include "support/Wait.h"
@@ -102,6 +104,33 @@ size_t EndOfLast(std::string_view type, std::string_view stream)
 
 }  // namespace
 
+std::vector<StartTimes> StartTimesIn(std::string_view stream)
+{
+    static const std::string kStartTimesType = testsupport::FromHex("90425578-96ed-dc12-4367-1f29d2c10199");
+    constexpr size_t kFragmentAt = 48, kSegmentAt = 56, kPeriodChangeAt = 64;
+    std::vector<StartTimes> found;
+    for (const testsupport::Mp4Box& box : testsupport::SplitBoxes(stream.substr(0, EndOfLast("uuid", stream)))) {
+        const std::string payload = box.Payload();
+        if (box.type != "uuid" || payload.compare(0, kStartTimesType.size(), kStartTimesType) != 0) continue;
+        found.push_back({testsupport::ReadField(payload, kFragmentAt, 8),
+                         testsupport::ReadField(payload, kSegmentAt, 8),
+                         testsupport::ReadField(payload, kPeriodChangeAt, 2) != 0});
+    }
+    return found;
+}
+
+bool operator==(const StartTimes& first, const StartTimes& second)
+{
+    return std::tie(first.fragmentNs, first.segmentNs, first.periodChanged) ==
+           std::tie(second.fragmentNs, second.segmentNs, second.periodChanged);
+}
+
+std::ostream& operator<<(std::ostream& out, const StartTimes& times)
+{
+    return out << "{fragment " << times.fragmentNs << " ns, segment " << times.segmentNs << " ns"
+               << (times.periodChanged ? ", new Period}" : "}");
+}
+
 std::string TakeText(char* text)
 {
     return text ? Own<char>(text).get() : "";
@@ -131,10 +160,19 @@ int Host::Open(const std::string& url, int64_t startMs, TrackChoice choice, floa
 
 int Host::Seek(int64_t positionMs, TrackChoice choice, float speed)
 {
-    const int result = DashStreamSeek(m_id, positionMs, speed, choice.type, choice.trackIndex, choice.repIndex);
-    if (result != DASH_OK) return result;
+    return ForgetPulledOn(DashStreamSeek(m_id, positionMs, speed, choice.type, choice.trackIndex, choice.repIndex));
+}
+
+int Host::SetSpeed(int64_t positionSec, float speed)
+{
+    return ForgetPulledOn(DashStreamSetSpeed(m_id, positionSec, speed));
+}
+
+int Host::ForgetPulledOn(int seekResult)
+{
+    if (seekResult != DASH_OK) return seekResult;
     for (Stream& stream : m_streams) stream = {stream.bytes.substr(0, EndOfLast("moov", stream.bytes)), DASH_OK};
-    return result;
+    return seekResult;
 }
 
 bool Host::Pull(DashStreamType type, unsigned maxBytes)

@@ -65,6 +65,8 @@ public:
     int Open(const std::string& url, int64_t startMs = 0, TrackChoice choice = {}, float speed = 1);
     // A seek that succeeds forgets what was pulled, but for the initialisation data: a demuxer gets that only once.
     int Seek(int64_t positionMs, TrackChoice choice = {}, float speed = 1);
+    // The same through DashStreamSetSpeed.
+    int SetSpeed(int64_t positionSec, float speed);
     int Close() const { return DashStreamClose(m_id); }
 
     static constexpr unsigned kPullBytes = 64 * 1024;
@@ -100,6 +102,7 @@ private:
     Stream& Of(DashStreamType type) { return m_streams.at(type - kVideo); }
     const Stream& Of(DashStreamType type) const { return m_streams.at(type - kVideo); }
     bool AllOver() const;
+    int ForgetPulledOn(int seekResult);
 
     const int m_id;
     const Listener m_listener;
@@ -108,6 +111,17 @@ private:
     mutable std::mutex m_eventLock;
     std::vector<HostEvent> m_events;
 };
+
+// What the box in front of the first fragment after each initialisation tells the demuxer: where the streams start in
+// common, and whether a new Period begins there. Of the whole boxes of a stream that may break off anywhere.
+struct StartTimes {
+    uint64_t fragmentNs = 0;
+    uint64_t segmentNs = 0;
+    bool periodChanged = false;
+};
+std::vector<StartTimes> StartTimesIn(std::string_view stream);
+bool operator==(const StartTimes& first, const StartTimes& second);
+std::ostream& operator<<(std::ostream& out, const StartTimes& times);
 
 // Copies a text that the engine handed over and frees it. NULL gives an empty text.
 std::string TakeText(char* text);

@@ -190,6 +190,19 @@ TEST_F(Dvb, ARefreshThatCannotBeAppliedIsAnError)
     EXPECT_THAT(host->Events(DASH_EVENT_MPD_RELOAD_FAILED), SizeIs(1));
 }
 
+TEST_F(Dvb, ARefreshBeyondTheLimitIsATransferError)
+{
+    channel.updatePeriodMs = 1000;
+    ASSERT_EQ(OpenChannel(), DASH_OK);
+    OnRequest(kManifestPath, [](const Request&, Response& response) {
+        response.produce = [](testsupport::BodyWriter& writer) {
+            const std::string comment = "<!--" + std::string(1 << 20, ' ') + "-->";
+            for (int i = 0; i < 40 && writer.Write(comment); ++i) continue;
+        };
+    });
+    EXPECT_EQ(host->PullToEnd(), DASH_ERROR_TRANSFER);
+}
+
 TEST_F(Dvb, AChangeOfBaseUrlIsReportedWithTheLocationThatFailed)
 {
     AddBaseUrl("/one/", "first cdn", 1);

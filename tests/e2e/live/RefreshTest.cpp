@@ -40,6 +40,49 @@ TEST_F(Live, ARefreshWithoutAnAvailabilityStartIsPlayedByTheOpensOne)
     EXPECT_THAT(host->Events(DASH_EVENT_MPD_RELOAD_FAILED), IsEmpty());
 }
 
+// An on-demand presentation whose segment asks for a refresh, which answers a live manifest. Without a start in time
+// that has no live edge to join, and the refresh fails as any that cannot be used does on demand, where it would
+// otherwise wait for ever; with one it gives the presentation its start.
+struct TurnRow {
+    const char* name;
+    bool withStart;
+};
+
+using TurnedDynamic = EndToEndTable<TurnRow>;
+
+TEST_P(TurnedDynamic, NeedsAStartInTime)
+{
+    const bool withStart = GetParam().withStart;
+    Track video = Video("v", 80'000, 6);
+    video.media.segments[1] =
+        Emsg({kDashEventScheme, "1", "2026-01-01T00:00:00Z", 1000, 1000}) + video.media.segments[1];
+    const int64_t startSec = time(nullptr) - 60;
+    const std::string start = DateTime(startSec);
+    origin.SetHook([=](const Request& request, Response& response) {
+        if (request.path != kManifestPath || request.attempt == 1) return;
+        const std::string manifest = WithMpdAttribute(*response.body, "type", "dynamic");
+        // A live presentation ends by its duration.
+        response.SetBody(withStart ? WithMpdAttribute(WithMpdAttribute(manifest, "availabilityStartTime", start),
+                                                      "mediaPresentationDuration", "PT6S")
+                                   : manifest);
+    });
+    ASSERT_EQ(Open(OnePeriod({video})), DASH_OK);
+    if (withStart) {
+        EXPECT_TRUE(Delivers(host, {video}));
+    } else {
+        EXPECT_EQ(host.PullToEnd(), DASH_ERROR_MPD_PARSE);
+    }
+    EXPECT_THAT(host.Events(DASH_EVENT_MPD_RELOAD_FAILED), SizeIs(withStart ? 0 : 1));
+    EXPECT_THAT(host.Events(DASH_EVENT_MPD_TYPE_CHANGED), SizeIs(withStart ? 1 : 0));
+    DashStartDateInfo date{};
+    ASSERT_EQ(DashGetStartDate(host.Id(), &date), DASH_OK);
+    const int64_t startMs = date.availabilityStartTime;  // the record is packed
+    EXPECT_EQ(startMs, withStart ? startSec * 1000 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TurnedDynamic, testing::Values(TurnRow{"WithoutAStart", false}, TurnRow{"WithAStart", true}),
+                         RowName());
+
 struct UpdatePeriodRow {
     const char* name;
     const char* updatePeriod;

@@ -15,6 +15,7 @@ using testing::AllOf;
 using testing::ElementsAre;
 using testing::Field;
 using testing::Le;
+using testing::SizeIs;
 
 constexpr int kSegmentMs = 2000;
 // Much further into its timeline than the new encoder will be for a while.
@@ -100,8 +101,57 @@ TEST_P(Restart, IsRejoinedAtTheNewLiveEdgeAndNoStreamEnds)
     };
     EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::trackId, "v"), rejoined("v2")));
     EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::trackId, "a"), rejoined("a2")));
+    // The demuxer hears of the new times, and the host of where the rejoin began, as after a seek.
+    const Stretches video = Played(kVideo);
+    ASSERT_THAT(video, SizeIs(2));
+    const auto startOf = [](const Stretch& stretch) {
+        const auto ns = static_cast<uint64_t>(stretch.startMs) * 1'000'000;
+        return StartTimes{ns, ns, false};
+    };
+    for (DashStreamType type : {kVideo, kAudio})
+        EXPECT_THAT(StartTimesIn(host->Bytes(type)), ElementsAre(startOf(video[0]), startOf(video[1]))) << type;
+    EXPECT_EQ(StartMs(), video[1].startMs);
     for (DashStreamType type : {kVideo, kAudio}) EXPECT_EQ(host->Result(type), DASH_OK) << type;
     EXPECT_THAT(live.Refusals(), testing::IsEmpty());
+}
+
+// Before, during and after an advertisement that each encoder links to alike, by href, start and id, though each has
+// its own.
+constexpr int64_t kAdMs = 3 * kSegmentMs, kBackMs = 5 * kSegmentMs;
+const std::string kLinkPath = "/" + kXlinkFolder + "/ad";
+
+LivePresentation WithAdvertisement(const std::string& generation)
+{
+    LivePresentation channel = Encoder({"", 3000, 2000}, generation);
+    const std::vector<LiveSet> programme = channel.periods[0].sets;
+    std::vector<LiveSet> ad = SetsOf({{kVideo, "adv" + generation}, {kAudio, "ada" + generation}});
+    for (LiveSet& set : ad) set.tracks[0].media.segmentMs = kSegmentMs;
+    channel.periods = {{programme, "before", 0, kAdMs}, {ad, "ad", kAdMs, kBackMs}, {programme, "after", kBackMs}};
+    channel.periods[1].remote = true;
+    return channel;
+}
+
+// The answer to the old timeline's link is no answer for the new one's.
+TEST_F(Live, ARestartedTimelineFetchesItsOwnRemotePeriod)
+{
+    ASSERT_EQ(host->Open(live.Publish(WithAdvertisement(""), {kAgeAtOpenSec}), -1), DASH_OK);
+    ASSERT_TRUE(PlaysTo(kAgeAtOpenSec * 1000 + kSegmentMs));
+    ASSERT_THAT(live.Http().Requests(kLinkPath), SizeIs(1));
+
+    live.Publish(WithAdvertisement("2"), {0});
+    const auto isBack = [&](DashStreamType type, const char* programme) {
+        const Samples samples = host->SamplesOf(type);
+        if (samples.empty()) return false;
+        const Stretch last = live.Identify({samples.back()})[0];
+        return last.trackId == programme && last.endMs > kBackMs;
+    };
+    ASSERT_TRUE(host->PullUntil([&] { return isBack(kVideo, "v2") && isBack(kAudio, "a2"); }))
+        << testing::PrintToString(Played(kVideo));
+    EXPECT_THAT(Played(kVideo), ElementsAre(Field(&Stretch::trackId, "v"), Field(&Stretch::trackId, "v2"),
+                                            Stretch{"adv2", kAdMs, kBackMs}, Field(&Stretch::trackId, "v2")));
+    EXPECT_THAT(Played(kAudio), ElementsAre(Field(&Stretch::trackId, "a"), Field(&Stretch::trackId, "a2"),
+                                            Stretch{"ada2", kAdMs, kBackMs}, Field(&Stretch::trackId, "a2")));
+    EXPECT_THAT(live.Http().Requests(kLinkPath), SizeIs(2));
 }
 
 // The restarted timeline, in a manifest that a cache serves stale, lies far behind its live edge: as after a seek to

@@ -244,4 +244,24 @@ TEST(Merge, OnlyAStartThatMovesByMoreThanAJitterIsARestart)
     EXPECT_FALSE(mpd.isRestartedBy(startingAt("30", "type='static'")));
 }
 
+// Its old Periods stand for other media, so none of them is merged with the new ones, and the new start holds; also
+// for a manifest that turns dynamic with the presentation's first start.
+TEST(Merge, ARestartedTimelineTakesThePlaceOfAllThatIsHeld)
+{
+    const auto startingAt = [](const std::string& time) {
+        return kLive + " availabilityStartTime='2026-01-01T00:00:" + time + "Z'";
+    };
+    MpdContainer mpd = Load(startingAt("10"), PeriodXml("id='a' start='PT0S'") + PeriodXml("id='b' start='PT20S'"));
+    const std::shared_ptr<Representation> old = FirstRep(mpd);
+    EXPECT_EQ(Refresh(mpd, PeriodXml("id='a' start='PT0S'"), startingAt("40")), "[video][audio][text]");
+    EXPECT_THAT(Ids(mpd.m_periods), ElementsAre("a"));
+    EXPECT_NE(FirstRep(mpd), old);
+    EXPECT_TRUE(old->m_removed);
+    EXPECT_EQ(mpd.getAvailabilityStartTimeSec(), Load(startingAt("40"), "").getAvailabilityStartTimeSec());
+
+    MpdContainer onDemand = Load("type='static' mediaPresentationDuration='PT20S'", PeriodXml("id='a'"));
+    EXPECT_THAT(Refresh(onDemand, PeriodXml("id='a' start='PT0S'"), startingAt("40")), testing::HasSubstr("[type]"));
+    EXPECT_EQ(onDemand.getAvailabilityStartTimeSec(), mpd.getAvailabilityStartTimeSec());
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
-#include "download/TrackChoice.h"
+#include "presentation/TrackChoice.h"
 
 #include <gtest/gtest.h>
 
-#include "download/LanguageCodes.h"
+#include "presentation/LanguageCodes.h"
 
 namespace dashengine {
 namespace {

@@ -1,6 +1,7 @@
-#include "download/TrackChoice.h"
+#include "presentation/TrackChoice.h"
 
-#include "download/LanguageCodes.h"
+#include "mpd/model/MpdContainer.h"
+#include "presentation/LanguageCodes.h"
 #include "util/DashLog.h"
 #include "util/DashStrutil.h"
 
@@ -75,7 +76,58 @@ void Choose(int trackIndex, StreamType type, int64_t targetMs, const std::string
              LoggedTime(targetMs), static_cast<int>(type), request.trackIndex, request.repIndex, reason.c_str());
 }
 
+// The accessibility setting wins over every other choice of audio, the host's own too.
+std::optional<TrackPick> ChooseAudioDescription(const Period* period, bool wanted, int repIndex)
+{
+    if (!HasPeriod(period)) return std::nullopt;
+    DASH_LOG("audio_description[%s]", wanted ? "enable" : "disable");
+    if (!wanted) return std::nullopt;
+
+    const std::optional<int> track = FindAudioDescription(*period);
+    if (!track) {
+        DASH_LOG("Could not found appropriate adaptationset contain Audio description");
+        return std::nullopt;
+    }
+    DASH_LOG("AudioDescription adaptionset id  \"%d\" i", *track);
+    return TrackPick{*track, repIndex};
+}
+
+// By preselection where the Period has any, else by language; failing that, where asked, by selection priority.
+bool ChooseAudio(const Period* period, int64_t targetMs, const std::string& language, bool bySelectionPriority,
+                 TrackRequest& request, Preselections& preselections)
+{
+    bool chosen = false;
+    _PreselectionInfos* infos = nullptr;
+    if (!language.empty() && MpdContainer::getPreselectionData(period, infos, preselections.count)) {
+        preselections.infos.reset(infos);
+        chosen = ApplyPreselectionInfo(period, targetMs, language, infos, preselections.count, request);
+    } else if (!language.empty()) {
+        DASH_LOG("Fail to get valid preselection info!");
+        preselections.count = 0;
+        chosen = ApplyPreferredAudioLang(period, targetMs, language, request);
+    }
+    return chosen || (bySelectionPriority && ApplySelectPriorForAdaptSet(period, targetMs, StreamType::Audio, request));
+}
+
 }  // namespace
+
+PreferredTracks ChooseTracks(const Period* period, int64_t targetMs, const TrackPreferences& preferences,
+                             bool bySelectionPriority, TrackRequest& request, Preselections& preselections)
+{
+    PreferredTracks chosen;
+    chosen.audio = ChooseAudioDescription(period, preferences.audioDescription, request.repIndex);
+    if (!chosen.audio && !request.Names(StreamType::Audio) &&
+        ChooseAudio(period, targetMs, preferences.audioLang, bySelectionPriority, request, preselections))
+        chosen.audio = TrackPick{request.trackIndex, request.repIndex};
+
+    // An audio rule that chose has written the track index, which then also counts as a choice of subtitles.
+    if (preferences.isHbbTvApp && !request.Names(StreamType::Text) && !preferences.subtitleMainLang.empty() &&
+        !preferences.subtitleSubLang.empty() &&
+        ApplyPreferredSubtitleLang(period, targetMs, preferences.subtitleMainLang, preferences.subtitleSubLang,
+                                   request))
+        chosen.text = TrackPick{request.trackIndex, request.repIndex};
+    return chosen;
+}
 
 bool HasPeriod(const Period* period)
 {

@@ -1,4 +1,4 @@
-#include "download/LanguageCodes.h"
+#include "presentation/LanguageCodes.h"
 
 #include <cstring>
 
