@@ -217,8 +217,6 @@ private:
     std::string m_mpdAnchorPeriodID;
     int64_t m_mpdAnchorTime = kAbsentTime;
     bool m_trackPreferenceApplied = false;
-    // Since the last seek, the stream has had media to come at its position and has not yet passed on a fragment.
-    PerType<bool> m_owesMedia{};
     bool m_preselectionInfoPosted = false;
 
     mutable Dashcommon::Mutex m_preferenceLock;  // no other lock is taken inside it

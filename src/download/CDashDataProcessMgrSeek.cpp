@@ -37,7 +37,7 @@ int CDashDataProcessMgr::seekAndPlay(float speed, int64_t targetMs, int trackTyp
     targetMs = applyStartAnchor(targetMs);
     m_dataHandler->beginAnew();
     m_dataHandler->setTime(targetMs);
-    for (StreamType type : kAudioVideoText) m_owesMedia[type] = m_dataHandler->hasMediaToCome(type);
+    m_dataHandler->owePlacedMedia();
     m_dataHandler->CheckAndSetUpLowLatency();
 
     rememberVariantLimit(std::nullopt);

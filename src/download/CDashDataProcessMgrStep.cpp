@@ -1,6 +1,5 @@
 // One step of the pipeline, which the engine thread runs in every pass.
 #include <algorithm>
-#include <optional>
 
 #include "download/CDashDataProcessMgr.h"
 #include "presentation/CDashDataHandler.h"
@@ -68,7 +67,6 @@ int CDashDataProcessMgr::feed(Segment_t& segment)
     const int result = m_processDownloadData->ProcessInput(&segment);
     if (result != kProcessSampleTableReady) return result;
 
-    m_owesMedia[type] = false;
     if (!m_dataHandler->IsInited(type)) m_dataHandler->SetMoofEndFlag(type, true);
     if (m_dataHandler->getStreamState(type) == STREAM_STATE_MOOFWAITING) {
         DASH_LOG("[DASH TIME] setStreamState to be STREAM_STATE_MOOFPARSED for stream type %d", static_cast<int>(type));
@@ -106,17 +104,15 @@ void CDashDataProcessMgr::openStartTimeGate()
     m_downloadMgr->resetNewPeriodStart();
 }
 
-// The host's pull reads these in place of the pipeline's own state, whose lock it must never wait for. Every end that
-// the host is told of is decided here: a stream that ran out before any of the media that its position promised
-// tells the host that the manifest offers none, where an end would say that it has had it all; so does a live stream
-// that ran out while the manifest names no end, since the service goes on without it.
+// The host's pull reads these in place of the pipeline's own state, whose lock it must never wait for. Each stream
+// has decided, where it stopped, whether its end is a regular one or tells the host that the manifest offers none of
+// what is due; the host hears of it once nothing of the stream is left in the pipeline.
 void CDashDataProcessMgr::publishFinishedStreams()
 {
     // A live manifest without any stream may still get some.
     const bool awaitsStreams =
         m_dataHandler->isLive() && std::none_of(kAudioVideoText.begin(), kAudioVideoText.end(),
                                                 [this](StreamType type) { return m_dataHandler->Contains(type); });
-    std::optional<bool> namesEnd;
     for (StreamType type : kAudioVideoText) {
         const bool finished = !awaitsStreams && m_dataHandler->isEndOfStream(type) && m_downloadMgr->IsSettled(type);
         if (!finished) {
@@ -125,10 +121,7 @@ void CDashDataProcessMgr::publishFinishedStreams()
         }
         // The host may have been told already, and a later refresh does not change what it was told.
         if (m_streamEnd[type] != kErrNone) continue;
-        const bool contained = m_dataHandler->Contains(type);
-        if (contained && !namesEnd) namesEnd = m_dataHandler->namesEnd();
-        const bool failed = m_owesMedia[type] || m_dataHandler->owesPeriodMedia(type) || (contained && !*namesEnd);
-        m_streamEnd[type] = failed ? kErrMpdParseFail : kErrEndOfStream;
+        m_streamEnd[type] = m_dataHandler->endsInFailure(type) ? kErrMpdParseFail : kErrEndOfStream;
     }
 }
 

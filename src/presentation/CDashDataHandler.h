@@ -111,10 +111,6 @@ public:
 
     MpdView viewMpd() const { return {m_lock, m_mpdContainer}; }
     bool isLive() const { return viewMpd()->m_type; }
-    // The manifest says that the presentation ends: it is static, gives a duration or an availability end that has
-    // come, or, not to be refreshed, ends its last Period. Until then a live stream that runs out has failed, not
-    // ended.
-    bool namesEnd() const;
     bool isDVBdash() const;
     // Milliseconds, or kAbsentTime.
     int64_t getTotalDuration() const { return viewMpd()->m_mediaPresentationDuration; }
@@ -233,8 +229,12 @@ public:
     void onRefreshUnchanged() { tellEveryStream(&CDashStream::onMpdFetched); }
     // True as well for a type that the presentation lacks.
     bool isEndOfStream(StreamType type) const;
-    bool hasMediaToCome(StreamType type) const { return askStream(type, &CDashStream::hasMediaToCome); }
-    bool owesPeriodMedia(StreamType type) const { return askStream(type, &CDashStream::owesPeriodMedia); }
+    // An ended stream that tells the host that the manifest offers none of what is due, rather than that it has had
+    // all. Each stream decides that where it stops (`DecideEdge`).
+    bool endsInFailure(StreamType type) const;
+    // After an open or a seek has placed the streams.
+    void owePlacedMedia();
+    // The presentation's end has come, as an in-band message tells.
     void setEndOfStream(StreamType type);
 
     // Period changes. A stream at its Period's end already stands in the next one, has ended, or waits for a refresh;

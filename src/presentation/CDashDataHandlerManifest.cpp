@@ -184,7 +184,11 @@ void CDashDataHandler::continueAfterRefresh(const PerType<bool>& tainted, bool r
 void CDashDataHandler::rejoinLiveEdge()
 {
     PerType<bool> ended;
-    for (StreamType type : kVideoAudioText) ended[type] = stream(type).isEndOfStream();
+    PerType<bool> failed;
+    for (StreamType type : kVideoAudioText) {
+        ended[type] = stream(type).isEndOfStream();
+        failed[type] = stream(type).endsInFailure();
+    }
 
     beginAnew();
     m_reopenFlag = true;
@@ -192,7 +196,7 @@ void CDashDataHandler::rejoinLiveEdge()
     takeTimeLineStartFromStreams();
     for (StreamType type : kVideoAudioText) {
         // The host may have been told of that end, and would not pull the stream again.
-        if (ended[type]) stream(type).setEndOfStream(true);
+        if (ended[type]) stream(type).keepEnd(failed[type]);
         // As after a seek to the edge, running out before any media there means that the manifest offers none.
         stream(type).oweMediaHere();
     }

@@ -72,7 +72,7 @@ bool CDashDataHandler::isReadyToSelect(StreamType type)
     }
     // Before the next test, so that it also ends a stream that waits for a Period.
     if (isLive() && m_mpdContainer.checkIfEndTimeHasCome(SaturatingMul(Dashcommon::getServerTimeSec(), kMsPerSecond))) {
-        selecting->setEndOfStream(true);
+        selecting->endAtPresentationEnd();
         DASH_LOG("m_availabilityEndTime has come, set EOS [%d]", static_cast<int>(type));
         return false;
     }
@@ -129,7 +129,7 @@ bool CDashDataHandler::selectMedia(Segment_t& segment, StreamType type)
 
     const int64_t totalMs = getTotalDuration();
     if (totalMs != kAbsentTime && segment.mediaTimeStart >= totalMs) {
-        selecting.setEndOfStream(true);
+        selecting.endAtPresentationEnd();
         DASH_LOG(" segment start time %" PRId64 " is larger than mediaPresentationDuration %" PRId64 ", eos type [%d]",
                  segment.mediaTimeStart, totalMs, static_cast<int>(type));
         return false;
@@ -241,15 +241,6 @@ bool CDashDataHandler::isWaitingForRefresh() const
                        [this](StreamType type) { return isWaitingForRefresh(type); });
 }
 
-bool CDashDataHandler::namesEnd() const
-{
-    const MpdView mpd = viewMpd();
-    if (!mpd->m_type || mpd->m_mediaPresentationDuration != kAbsentTime) return true;
-    if (mpd->checkIfEndTimeHasCome(SaturatingMul(Dashcommon::getServerTimeSec(), kMsPerSecond))) return true;
-    return mpd->m_minimumUpdatePeriod == kAbsentTime && !mpd->m_periods.empty() &&
-           mpd->m_periods.back()->m_duration != kAbsentTime;
-}
-
 bool CDashDataHandler::isRefreshWanted() const
 {
     return std::any_of(kVideoAudioText.begin(), kVideoAudioText.end(), [this](StreamType type) {
@@ -268,10 +259,21 @@ bool CDashDataHandler::isEndOfStream(StreamType type) const
     return !Contains(type) || askStream(type, &CDashStream::isEndOfStream);
 }
 
+bool CDashDataHandler::endsInFailure(StreamType type) const
+{
+    return Contains(type) && askStream(type, &CDashStream::endsInFailure);
+}
+
+void CDashDataHandler::owePlacedMedia()
+{
+    LockGuard guard(m_lock);
+    for (Track& track : m_tracks) track.stream->owePlacedMedia();
+}
+
 void CDashDataHandler::setEndOfStream(StreamType type)
 {
     LockGuard guard(m_lock);
-    if (CDashStream* found = getStreamByType(type)) found->setEndOfStream(true);
+    if (CDashStream* found = getStreamByType(type)) found->endAtPresentationEnd();
 }
 
 bool CDashDataHandler::isPeriodEnd(StreamType type) const

@@ -14,8 +14,6 @@ using Dashcommon::SaturatingAdd;
 
 namespace {
 
-// A live presentation that is refreshed less often than this will not get another Period.
-constexpr int64_t kLongestUpdatePeriodMs = 24 * 60 * 60 * 1000;
 // How many failed refreshes a stream beyond its timeline's reach asks for before it gives up.
 constexpr int kReachRefreshTries = 3;
 
@@ -50,6 +48,8 @@ void CDashStream::setUpdateIndexCB(Dashcommon::ISampleCallback* callback)
 
 bool CDashStream::setup(int64_t timeUs, int adaptationSetIndex, int representationIndex)
 {
+    // A seek or an open may well ask for that segment again.
+    m_handedOut = {};
     std::shared_ptr<Period> period = m_mpdContainer->findPeriodByTimeMs(timeUs / Dashcommon::kUsPerMs);
     if (!period) {
         DASH_LOG("no period is selected");
@@ -57,7 +57,10 @@ bool CDashStream::setup(int64_t timeUs, int adaptationSetIndex, int representati
         m_pCurPeriod.reset();
         m_isSetup = false;
         m_endOfStream = false;
-        endIfPresentationIsOver();
+        m_periodOwesMedia = false;
+        m_placedOwesMedia = false;
+        const EdgeStep step = DecideEdge(edgeFacts(false, true));
+        if (step == EdgeStep::End || step == EdgeStep::Fail) stopAt(step);
         return false;
     }
     const int64_t timeInPeriodUs = std::max<int64_t>(Dashcommon::SaturatingSub(timeUs, period->startUs()), 0);
@@ -92,6 +95,8 @@ void CDashStream::enterPeriod(std::shared_ptr<Period> period, int64_t timeInPeri
     m_reach = Reach::InReach;
     m_failedReachRefreshes = 0;
     m_periodOwesMedia = false;
+    m_placedOwesMedia = false;
+    m_endsInFailure = false;
     m_isSetup = true;
     seekTo(timeInPeriodUs);
     findSegment();
@@ -123,32 +128,10 @@ bool CDashStream::advanceToNextPeriod()
     return true;
 }
 
+// The Period has nothing more for the stream.
 void CDashStream::onReachPeriodEnd()
 {
-    if (advanceToNextPeriod()) {
-        m_periodChange = true;
-        DASH_LOG("advace to next period");
-    } else if (!endIfPresentationIsOver()) {
-        DASH_LOG("LIVE advanceToNextPeriod failed, unset stream[%d]", static_cast<int>(m_streamType));
-    }
-    m_periodEnd = true;
-}
-
-// For a stream that has run out of Periods: ends it unless a refresh may still bring one.
-bool CDashStream::endIfPresentationIsOver()
-{
-    const int type = static_cast<int>(m_streamType);
-    if (!m_mpdContainer->m_type) {
-        DASH_LOG("VOD advanceToNextPeriod failed, CDashStream EOS[%d]", type);
-    } else if (m_mpdContainer->m_mediaPresentationDuration != kAbsentTime) {
-        DASH_LOG("LIVE with @mediaPresentationDuration advanceToNextPeriod failed, CDashStream EOS[%d]", type);
-    } else if (m_mpdContainer->m_minimumUpdatePeriod > kLongestUpdatePeriodMs) {
-        DASH_LOG("LIVE with large @m_minimumUpdatePeriod advanceToNextPeriod failed, CDashStream EOS[%d]", type);
-    } else {
-        return false;
-    }
-    m_endOfStream = true;
-    return true;
+    takeStep(DecideEdge(edgeFacts(false, true)), true, false);
 }
 
 void CDashStream::forcePeriodEnd()
@@ -231,7 +214,22 @@ void CDashStream::locateSegment(int64_t timeInPeriodUs)
     const int64_t durationUs = m_playing->getSegmentDurationUs(number, periodDurationUs);
     const bool isOver =
         durationUs > 0 && SaturatingAdd(m_playing->getSegmentTimeUs(number), durationUs) <= timeInPeriodUs;
-    takeSegment(int64_t{number} + (isOver ? 1 : 0));
+    const int64_t first = int64_t{number} + (isOver || wasHandedOut(number) ? 1 : 0);
+    takeSegment(first);
+}
+
+// Periods cut from one file share the segment that crosses their boundary, which the Period before has handed out:
+// the same bytes at the same time. A Period that plays the same file again, as an advertisement shown twice, does so
+// at a later time.
+bool CDashStream::wasHandedOut(int32_t number) const
+{
+    if (m_handedOut.url.empty()) return false;
+    const int64_t startUs = SaturatingAdd(m_pCurPeriod->startUs(), m_playing->getSegmentTimeUs(number));
+    const int64_t apartUs = Dashcommon::SaturatingSub(startUs, m_handedOut.timeInMpdUs);
+    if (apartUs > kBoundaryToleranceUs || apartUs < -kBoundaryToleranceUs) return false;
+    SegmentInfo info;
+    if (!m_playing->getMediaSegment(number, info)) return false;
+    return info.m_url == m_handedOut.url && info.m_range == m_handedOut.range;
 }
 
 bool CDashStream::takeSegment(int64_t number)

@@ -11,6 +11,7 @@
 #include "abr/IBitrateSwitcher.h"
 #include "mpd/model/MpdContainer.h"
 #include "presentation/ISampleCallback.h"
+#include "presentation/StreamEdge.h"
 #include "util/DashTypes.h"
 
 namespace Dashcommon {
@@ -126,8 +127,20 @@ public:
     bool owesPeriodMedia() const { return m_periodOwesMedia; }
     // Placed anew in play, where a seek's media is not owed: entering a Period, rejoining a restarted timeline.
     void oweMediaHere() { m_periodOwesMedia = hasMediaToCome(); }
+    // Placed by an open or a seek: running out before any of the media after the place means that the manifest offers
+    // none.
+    void owePlacedMedia() { m_placedOwesMedia = hasMediaToCome(); }
     bool isEndOfStream() const { return m_endOfStream; }
-    void setEndOfStream(bool ended) { m_endOfStream = ended; }
+    // Whether the end tells the host that the manifest offers none of what is due, rather than that it has had all.
+    bool endsInFailure() const { return m_endOfStream && m_endsInFailure; }
+    // The presentation's end has come: an end, or a failure where media was owed.
+    void endAtPresentationEnd();
+    // After the stream was placed anew: the end that it had reached stands, as the host may have been told of it.
+    void keepEnd(bool failed)
+    {
+        m_endOfStream = true;
+        m_endsInFailure = failed;
+    }
     bool isInitializationPending() const { return m_initializationPending; }
     void setInitializationPending(bool pending) { m_initializationPending = pending; }
     bool isPeriodChange() const { return m_periodChange; }
@@ -139,6 +152,13 @@ public:
     void setStreamState(Dashcommon::StreamState state) { m_streamState = state; }
 
 private:
+    // Which bytes a media request asks for, and when they play.
+    struct MediaSegment {
+        std::string url;
+        std::string range;
+        int64_t timeInMpdUs = 0;
+    };
+
     struct Request {
         enum class Kind { None, Index, Initialization, Media };
 
@@ -148,6 +168,7 @@ private:
         std::shared_ptr<Representation> representation;
         int64_t timeUs = 0;  // within the Period
         int64_t durationUs = 0;
+        MediaSegment segment = {};
     };
 
     // Segment boundaries of two Representations, or of a timeline and its Period, may differ by an audio frame or so
@@ -157,10 +178,10 @@ private:
     void enterPeriod(std::shared_ptr<Period> period, int64_t timeInPeriodUs, int adaptationSetIndex,
                      int representationIndex);
     std::shared_ptr<Period> findNextPeriod() const;
-    bool endIfPresentationIsOver();
 
     void seekTo(int64_t timeInPeriodUs);
     void locateSegment(int64_t timeInPeriodUs);
+    bool wasHandedOut(int32_t number) const;
     bool takeSegment(int64_t number);
     bool findSegment();
     bool hasSegment(int64_t number) const;
@@ -182,6 +203,14 @@ private:
     void lookAgain(bool& advanced, bool afterReload);
     bool moveOn(bool afterReload);
     bool passLastSegment(bool afterReload);
+    bool takeStep(EdgeStep step, bool periodOver, bool afterReload);
+    EdgeFacts edgeFacts(bool afterReload, bool periodOver) const;
+    bool isLiveTimeline() const;
+    bool isFinalManifest() const;
+    Following following() const;
+    bool isPastPresentationEnd(Following next) const;
+    bool isAtOrAfterEnd(int64_t timeMs) const;  // on the MPD timeline
+    bool isSilent(bool afterReload, const EdgeFacts& facts) const;
     bool isNextPeriodAwaited() const;
     bool mayTimelineGrow() const;
     bool isOutOfReach();
@@ -189,8 +218,7 @@ private:
     bool isLastListedPeriod() const;
     int64_t timelineEndUs() const;  // in the Period; absent where the Representation lists no segment
     bool wasFetchedAfter(int64_t timeMs) const;
-    bool hasTimelineEnded(bool afterReload) const;
-    void endTimeline();
+    void stopAt(EdgeStep step);
 
     MpdContainer* m_mpdContainer;
     StreamType m_streamType;
@@ -218,6 +246,8 @@ private:
     int64_t m_segmentTimeUs = kAbsentTime;
     int64_t m_segmentDurationUs = 0;
     int64_t m_pendingSeekTimeUs = kAbsentTime;  // stands in for the number until an index or a refresh gives one
+    // The last media segment downloaded whole since the open or seek, which outlasts a change of Period.
+    MediaSegment m_handedOut;
     Request m_request;
 
     int64_t m_mpdFetchTimeMs = 0;  // by the server's clock
@@ -233,6 +263,8 @@ private:
     bool m_periodChange = false;
     bool m_periodEnd = false;
     bool m_periodOwesMedia = false;
+    bool m_placedOwesMedia = false;
+    bool m_endsInFailure = false;
 };
 
 }  // namespace dashengine

@@ -9,11 +9,15 @@
 
 namespace dashengine {
 
+using Dashcommon::kMsPerSecond;
 using Dashcommon::kUsPerMs;
 using Dashcommon::SaturatingAdd;
 using Dashcommon::SaturatingMul;
 
 namespace {
+
+// A live presentation that is refreshed less often than this will not get another Period.
+constexpr int64_t kLongestUpdatePeriodMs = 24 * 60 * 60 * 1000;
 
 // A live timeline counts as ended when it has not grown for longer than either of these,
 constexpr int64_t kLongestSilenceMs = 25'000;
@@ -71,6 +75,7 @@ void CDashStream::getMediaSegment(SegmentInfo& info)
     beginRequest(Request::Kind::Media, info);
     m_playing->getMediaSegment(static_cast<int32_t>(m_segmentNumIndex), info);
     info.m_timeInMpdUs = getSegmentTimeInMPDUs();
+    m_request.segment = {info.m_url, info.m_range, info.m_timeInMpdUs};
     const int64_t mediaTimeUs = SaturatingAdd(m_segmentTimeUs, m_playing->getPresentationTimeOffsetUs());
     info.m_mediaTimeOffsetUs = Dashcommon::SaturatingSub(mediaTimeUs, info.m_timeInMpdUs);
     info.m_durationUs = m_segmentDurationUs;
@@ -115,7 +120,9 @@ void CDashStream::onMediaFragmentDownloadDone(bool& advanced, bool sampleGroups,
 
     if (!reportDownload(sampleGroups) || m_request.kind != Request::Kind::Media) return;
     m_request.kind = Request::Kind::None;
+    m_handedOut = m_request.segment;
     m_periodOwesMedia = false;
+    m_placedOwesMedia = false;
     if (m_endOfStream) return;
     m_periodChange = false;
     stepPastSegment();
@@ -179,39 +186,136 @@ bool CDashStream::passLastSegment(bool afterReload)
 {
     const bool isOverhanging = hasSegment(m_segmentNumIndex);
     if (isOverhanging) DASH_LOG("WTF, CP content issue, next segment time out of period range");
-    const bool isLiveTimeline = m_mpdContainer->m_type && m_playing && m_playing->isSegmentTimeLine();
-    const bool isLastPeriod = isLiveTimeline && isReachLastPeriod();
+    const bool periodOver = isOverhanging || !isLiveTimeline() || !mayTimelineGrow();
+    return takeStep(DecideEdge(edgeFacts(afterReload, periodOver)), periodOver, afterReload);
+}
 
-    if (isOverhanging || !isLiveTimeline || (!isLastPeriod && !mayTimelineGrow())) {
-        // Moving on to the next Period would hide that this one, entered in play, offered none of the media due there.
-        if (isLiveTimeline && m_periodOwesMedia && m_streamType != StreamType::Text) {
-            endTimeline();
-            return true;
-        }
+// True when the stream has left its place: for the next Period, its end, or to wait unset at its Period's end.
+bool CDashStream::takeStep(EdgeStep step, bool periodOver, bool afterReload)
+{
+    const int type = static_cast<int>(m_streamType);
+    DASH_LOG("type[%d] has no next segment: %s", type, NameOf(step));
+    switch (step) {
+    case EdgeStep::NextPeriod:
+        advanceToNextPeriod();
+        m_periodChange = true;
+        m_periodEnd = true;
+        return true;
+    case EdgeStep::AwaitRemotePeriod:
         // Until its link answers, or fails by the transport's time-out.
-        if (isNextPeriodAwaited()) {
-            DASH_LOG("type[%d] waits for the remote Period after its own", static_cast<int>(m_streamType));
-            return false;
-        }
-        onReachPeriodEnd();
+        return false;
+    case EdgeStep::End:
+    case EdgeStep::Fail:
+        stopAt(step);
+        if (periodOver) m_periodEnd = true;
+        return true;
+    case EdgeStep::AwaitRefresh:
+        break;
+    }
+    // A live timeline waits where it is, counting the refreshes; any other stream waits unset at its Period's end, for
+    // a refresh that sets it up again.
+    if (periodOver && (!isLiveTimeline() || !isLastListedPeriod())) {
+        DASH_LOG("LIVE advanceToNextPeriod failed, unset stream[%d]", type);
+        unset();
+        m_periodEnd = true;
         return true;
     }
-    if (isLastPeriod && hasTimelineEnded(afterReload)) {
-        endTimeline();
-        return true;
-    }
-    // A timeline is not late with a segment whose time has not come, as before the presentation starts.
-    if (afterReload && wasFetchedAfter(getSegmentTimeInMPDUs() / kUsPerMs) && m_mpdReloadCount < INT32_MAX) {
+    // A timeline is not late with a segment whose time has not come, as before the presentation starts, nor with what
+    // follows a Period left out after its own before that Period's end.
+    int64_t dueMs = getSegmentTimeInMPDUs() / kUsPerMs;
+    if (periodOver && m_pCurPeriod->m_leftOutAfter) dueMs = std::max(dueMs, m_pCurPeriod->m_leftOutEndMs);
+    if (afterReload && wasFetchedAfter(dueMs) && m_mpdReloadCount < INT32_MAX) {
         ++m_mpdReloadCount;
     }
     DASH_LOG("Debug:Don't download any more segment, until MPD reload m_mpdReloadCount %d", m_mpdReloadCount);
     return false;
 }
 
-// A manifest may announce a Period's end, and the next Period, before the segments up to there exist.
+// The inputs of the decision, read from the stream and the manifest.
+EdgeFacts CDashStream::edgeFacts(bool afterReload, bool periodOver) const
+{
+    const MpdContainer& mpd = *m_mpdContainer;
+    EdgeFacts facts;
+    facts.dynamic = mpd.m_type;
+    facts.liveTimeline = isLiveTimeline();
+    facts.subtitles = m_streamType == StreamType::Text;
+    const bool endHasCome =
+        facts.dynamic && mpd.checkIfEndTimeHasCome(SaturatingMul(Dashcommon::getServerTimeSec(), kMsPerSecond));
+    facts.finalManifest = isFinalManifest();
+    facts.namesEnd = facts.finalManifest || mpd.m_mediaPresentationDuration != kAbsentTime || endHasCome;
+    facts.periodOver = periodOver;
+    facts.following = following();
+    facts.pastEnd = endHasCome || isPastPresentationEnd(facts.following);
+    facts.silent = isSilent(afterReload, facts);
+    // A Period that a refresh has put at or after the presentation's end owes nothing.
+    facts.owesPeriodMedia = m_periodOwesMedia && !(m_pCurPeriod && isAtOrAfterEnd(m_pCurPeriod->m_start));
+    facts.owesPlacedMedia = m_placedOwesMedia;
+    return facts;
+}
+
+bool CDashStream::isLiveTimeline() const
+{
+    return m_mpdContainer->m_type && m_playing && m_playing->isSegmentTimeLine();
+}
+
+// No refresh moves the end of what the manifest lists.
+bool CDashStream::isFinalManifest() const
+{
+    const MpdContainer& mpd = *m_mpdContainer;
+    if (!mpd.m_type || mpd.m_minimumUpdatePeriod > kLongestUpdatePeriodMs) return true;
+    return mpd.m_minimumUpdatePeriod == kAbsentTime && !mpd.m_periods.empty() &&
+           mpd.m_periods.back()->m_duration != kAbsentTime;
+}
+
+Following CDashStream::following() const
+{
+    if (isNextPeriodAwaited()) return Following::AwaitedLink;
+    return findNextPeriod() ? Following::Period : Following::Nothing;
+}
+
+// A Period that begins at the presentation's end is not entered.
+bool CDashStream::isPastPresentationEnd(Following next) const
+{
+    if (m_mpdContainer->m_mediaPresentationDuration == kAbsentTime) return false;
+    if (!m_pCurPeriod || isAtOrAfterEnd(getSegmentTimeInMPDUs() / kUsPerMs)) return true;
+    return next == Following::Period && isAtOrAfterEnd(findNextPeriod()->m_start);
+}
+
+bool CDashStream::isAtOrAfterEnd(int64_t timeMs) const
+{
+    const int64_t totalMs = m_mpdContainer->m_mediaPresentationDuration;
+    return totalMs != kAbsentTime && timeMs >= totalMs;
+}
+
+bool CDashStream::isSilent(bool afterReload, const EdgeFacts& facts) const
+{
+    const int64_t totalMs = m_mpdContainer->m_mediaPresentationDuration;
+    // Its segments are known up to the Period's end, and a Period after it would be listed with them.
+    if (!facts.liveTimeline) return totalMs != kAbsentTime;
+    if (!afterReload || !isLastListedPeriod()) return false;
+    if (totalMs != kAbsentTime) return facts.periodOver && m_mpdReloadCount >= kRefreshesToAwaitNextPeriod;
+    const int64_t updatePeriodMs = m_mpdContainer->m_minimumUpdatePeriod;
+    // Without an update period nothing says how long to wait; nor where a Period's end is still to come.
+    if (updatePeriodMs <= 0 || (m_pCurPeriod->m_duration > 0 && !facts.periodOver)) return false;
+    // Subtitles may say nothing for longer than the rule allows while the channel goes on: where the manifest names no
+    // end they wait, and video and audio tell when it is over.
+    if (facts.subtitles) return false;
+
+    const int64_t silenceMs = SaturatingMul(updatePeriodMs, m_mpdReloadCount);
+    // A Period left out after this one, of no known end, explains a wait for more than a few segments.
+    if (facts.periodOver && m_pCurPeriod->m_leftOutAfter && m_pCurPeriod->m_leftOutEndMs == kAbsentTime)
+        return silenceMs > kLongestSilenceMs;
+    const auto longestSegmentMs = Dashcommon::SaturateCast<int64_t>(m_playing->getMaxSegmentDuration());
+    return silenceMs > kLongestSilenceMs ||
+           (longestSegmentMs > 0 && silenceMs > SaturatingMul(longestSegmentMs, kLongestSilenceInSegments));
+}
+
+// A manifest may announce a Period's end, and the next Period, before the segments up to there exist. The last listed
+// Period is looked at again by the refreshes that are overdue where the manifest has no update period.
 bool CDashStream::mayTimelineGrow() const
 {
-    if (m_mpdContainer->m_minimumUpdatePeriod == kAbsentTime || !m_pCurPeriod->m_inCurrentMpd) return false;
+    if (!m_pCurPeriod->m_inCurrentMpd) return false;
+    if (m_mpdContainer->m_minimumUpdatePeriod == kAbsentTime && !isLastListedPeriod()) return false;
     if (m_pCurPeriod->m_duration == kAbsentTime) return true;
     if (!isInPeriod(SaturatingAdd(m_segmentTimeUs, kBoundaryToleranceUs))) return false;
     return !wasFetchedAfter(SaturatingAdd(m_pCurPeriod->endMs(), kPublishingDelayMs));
@@ -224,27 +328,11 @@ bool CDashStream::wasFetchedAfter(int64_t timeMs) const
     return m_mpdFetchTimeMs >= SaturatingAdd(startMs, timeMs);
 }
 
-bool CDashStream::hasTimelineEnded(bool afterReload) const
+void CDashStream::endAtPresentationEnd()
 {
-    const int64_t totalMs = m_mpdContainer->m_mediaPresentationDuration;
-    const int64_t updatePeriodMs = m_mpdContainer->m_minimumUpdatePeriod;
-    if (totalMs > 0 && (getSegmentTimeInMPDUs() / kUsPerMs >= totalMs || updatePeriodMs == kAbsentTime)) return true;
-    if (!afterReload) return false;
-    if (m_mpdContainer->checkIfEndTimeHasCome(m_mpdFetchTimeMs)) return true;
-
-    // Without a duration the next Period may come late, as one that is linked; the rule on silence waits longer.
-    const bool periodHasEnd = m_pCurPeriod->m_duration > 0;
-    if (totalMs > 0 && periodHasEnd && !isInPeriod(m_segmentTimeUs) && m_mpdReloadCount >= kRefreshesToAwaitNextPeriod)
-        return true;
-    if (updatePeriodMs <= 0 || ((totalMs > 0 || periodHasEnd) && mayTimelineGrow())) return false;
-    // Subtitles may say nothing for longer than the rule allows while the channel goes on: where the manifest names no
-    // end they wait, and video and audio tell when it is over.
-    if (m_streamType == StreamType::Text && totalMs == kAbsentTime) return false;
-
-    const int64_t silenceMs = SaturatingMul(updatePeriodMs, m_mpdReloadCount);
-    const auto longestSegmentMs = Dashcommon::SaturateCast<int64_t>(m_playing->getMaxSegmentDuration());
-    return silenceMs > kLongestSilenceMs ||
-           (longestSegmentMs > 0 && silenceMs > SaturatingMul(longestSegmentMs, kLongestSilenceInSegments));
+    EdgeFacts facts = edgeFacts(false, true);
+    facts.pastEnd = true;
+    stopAt(DecideEdge(facts));
 }
 
 // A stream beyond its timeline's reach has the manifest refreshed at once, whatever the update period, and ends when
@@ -259,7 +347,9 @@ bool CDashStream::isOutOfReach()
         return false;
     }
     if (m_reach == Reach::Refreshed) {
-        endTimeline();
+        EdgeFacts facts = edgeFacts(false, false);
+        facts.lostReach = true;
+        stopAt(DecideEdge(facts));
     } else if (m_reach == Reach::InReach) {
         DASH_LOG("type[%d] beyond the timeline's reach, the manifest is due now", static_cast<int>(m_streamType));
         m_reach = Reach::RefreshWanted;
@@ -294,8 +384,7 @@ bool CDashStream::isNextPeriodAwaited() const
     const auto& periods = m_mpdContainer->m_periods;
     const auto current = std::find(periods.begin(), periods.end(), m_pCurPeriod);
     // A place whose link has gone without its answer being merged is not waited for: nothing would fill it.
-    return current != periods.end() && current + 1 != periods.end() && (*(current + 1))->m_awaitsLink &&
-           !m_mpdContainer->m_externalXlinks.empty();
+    return current != periods.end() && current + 1 != periods.end() && m_mpdContainer->awaitsItsLink(**(current + 1));
 }
 
 bool CDashStream::isLastListedPeriod() const
@@ -304,15 +393,16 @@ bool CDashStream::isLastListedPeriod() const
     return m_pCurPeriod && !periods.empty() && periods.back() == m_pCurPeriod;
 }
 
-void CDashStream::endTimeline()
+void CDashStream::stopAt(EdgeStep step)
 {
     m_endOfStream = true;
+    m_endsInFailure = step == EdgeStep::Fail;
     DASH_LOG("LIVE with @mediaPresentationDuration %" PRId64 " segmentEndTimeUs %" PRId64 " m_durationMs %" PRId64
              " segmentEndTimeInPerdiodUS %" PRId64 " m_minimumUpdatePeriod %" PRId64
-             " m_mpdReloadCount %d maxSegmentDuration %" PRId64 " CDashStream EOS[%d]",
-             m_mpdContainer->m_mediaPresentationDuration, getSegmentTimeInMPDUs(), m_pCurPeriod->m_duration,
-             m_segmentTimeUs, m_mpdContainer->m_minimumUpdatePeriod, m_mpdReloadCount,
-             Dashcommon::SaturateCast<int64_t>(m_playing->getMaxSegmentDuration()), static_cast<int>(m_streamType));
+             " m_mpdReloadCount %d CDashStream EOS[%d] %s",
+             m_mpdContainer->m_mediaPresentationDuration, getSegmentTimeInMPDUs(),
+             m_pCurPeriod ? m_pCurPeriod->m_duration : kAbsentTime, m_segmentTimeUs,
+             m_mpdContainer->m_minimumUpdatePeriod, m_mpdReloadCount, static_cast<int>(m_streamType), NameOf(step));
 }
 
 }  // namespace dashengine

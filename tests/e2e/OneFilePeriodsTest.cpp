@@ -12,8 +12,10 @@ namespace {
 
 using std::to_string;
 
-// The references of each file, and the Periods (start and length), which end on reference boundaries.
+// The references of each file, and the Periods (start and length), which end on the video's reference boundaries. The
+// audio's cross each boundary by a few frames, as its frames fall: the reference that crosses is the Period's before.
 const std::vector<int> kSegmentsMs = {2000, 1000, 2000, 2000, 2000, 1000};
+const std::vector<int> kAudioSegmentsMs = {2040, 1000, 2000, 1980, 2000, 980};
 struct PeriodCut {
     int64_t startMs;
     int64_t durationMs;
@@ -40,10 +42,16 @@ std::string Offset(const PeriodCut& period)
     return Attribute("timescale", Synthetic::kTimescale) + Attribute("presentationTimeOffset", period.startMs);
 }
 
-std::string Timeline()
+const std::vector<int>& SegmentsMs(const Track& track)
 {
-    std::string entries = Element("S", Attribute("t", 0) + Attribute("d", kSegmentsMs.front()));
-    for (size_t i = 1; i < kSegmentsMs.size(); ++i) entries += Element("S", Attribute("d", kSegmentsMs[i]));
+    return track.type == kAudio ? kAudioSegmentsMs : kSegmentsMs;
+}
+
+std::string Timeline(const Track& track)
+{
+    const std::vector<int>& segmentsMs = SegmentsMs(track);
+    std::string entries = Element("S", Attribute("t", 0) + Attribute("d", segmentsMs.front()));
+    for (size_t i = 1; i < segmentsMs.size(); ++i) entries += Element("S", Attribute("d", segmentsMs[i]));
     return Element("SegmentTimeline", "", entries);
 }
 
@@ -58,7 +66,7 @@ std::string Indexed(const Track& track, const PeriodCut& period, bool withInitRa
 std::string ListOfRanges(const Track& track, const PeriodCut& period)
 {
     const testsupport::FragmentedMedia& media = track.media;
-    std::string entries = Element("Initialization", Attribute("range", Range(0, media.init.size()))) + Timeline();
+    std::string entries = Element("Initialization", Attribute("range", Range(0, media.init.size()))) + Timeline(track);
     size_t offset = media.init.size();
     for (const std::string& segment : media.segments) {
         entries += Element("SegmentURL", Attribute("mediaRange", Range(offset, segment.size())));
@@ -73,7 +81,7 @@ std::string TimelineTemplate(const Track& track, const PeriodCut& period)
     return Element("SegmentTemplate",
                    Offset(period) + Attribute("initialization", track.InitPath().substr(1)) +
                        Attribute("media", track.id + "/$Time$.m4s"),
-                   Timeline());
+                   Timeline(track));
 }
 
 struct AddressingRow {
@@ -125,7 +133,7 @@ protected:
     Track Make(DashStreamType type, const char* id) const
     {
         Synthetic spec{type, id};
-        spec.unevenSegmentsMs = kSegmentsMs;
+        spec.unevenSegmentsMs = type == kAudio ? kAudioSegmentsMs : kSegmentsMs;
         Track track = spec.Make();
         track.addressing = GetParam().addressing;
         return track;

@@ -158,7 +158,8 @@ TEST_F(LivePresentation, ATimelineThatStopsGrowingEnds)
         {Live("mediaPresentationDuration='PT20S'", InPeriod("start='PT0S' duration='PT10S'", longSegments)),
          4},  // no next Period
         {OpenPeriod(longSegments, "mediaPresentationDuration='PT10S'"), 0},
-        {OpenPeriod(longSegments, "mediaPresentationDuration='PT11S'"), 14},
+        // Its timeline will not fill the Period that the duration gives, which ended long ago: no Period after it.
+        {OpenPeriod(longSegments, "mediaPresentationDuration='PT11S'"), 4},
     };
     SetLiveEdge(100'000);
     for (const auto& [mpd, expected] : cases) {
@@ -268,6 +269,47 @@ TEST_F(LivePresentation, ARemotePeriodIsWaitedForInItsPlace)
     Play();
     EXPECT_EQ(Fetched(kVideo), "x-init x0 w-init w0");
     EXPECT_FALSE(HasEnded());
+}
+
+// Only a refresh tells a stream beyond its timeline's reach that the manifest is no better: merging the same text again
+// for a link's answer does not.
+TEST_F(LivePresentation, ALinksAnswerIsNoRefreshForAStreamBeyondReach)
+{
+    const std::string mpd = OpenPeriod(Track(kVideo, "v", Timeline(5, 20'000)), "suggestedPresentationDelay='PT2S'");
+    SetLiveEdge(100'000);
+    Open(mpd);
+    Play();
+    ASSERT_TRUE(m_handler.isRefreshWanted());
+    m_handler.onRefreshBegun();
+    ASSERT_TRUE(Refresh(mpd, /*fetched=*/false));
+    Play();
+    EXPECT_FALSE(HasEnded());
+    ASSERT_TRUE(Refresh(mpd));
+    Play();
+    EXPECT_TRUE(HasEnded());
+}
+
+// A place whose own link has gone, as one that failed, is not waited at while another link is still pending.
+TEST_F(LivePresentation, OnlyAPlaceWhoseLinkIsPendingIsWaitedAt)
+{
+    const auto remote = [](const std::string& id, const std::string& start) {
+        return InPeriod("id='" + id + "' start='" + start + "' xlink:href='" + id + ".xml' xlink:actuate='onLoad'", "");
+    };
+    const std::string before = InPeriod("start='PT0S'", Track(kVideo, "v", Timeline(2)));
+    SetLiveEdge(100'000);
+    Open(Live("", before), 0);
+    ASSERT_TRUE(Refresh(Live("", before + remote("ad1", "PT4S") + remote("ad2", "PT6S"))));
+    Play();
+    EXPECT_EQ(Fetched(kVideo), "v-init v0 v2000");
+
+    std::string url, place;
+    m_handler.getXlinkURL(url, &place);
+    ASSERT_THAT(url, testing::EndsWith("/ad1.xml"));
+    m_handler.forceEraseTheFailLink(place);
+    ASSERT_TRUE(m_handler.checkIfXlinkContained());
+    bool advanced = false;
+    m_handler.onXlinkMerged(kVideo, advanced);
+    EXPECT_TRUE(advanced) << "the stream waits at a place whose link has gone";
 }
 
 TEST_F(LivePresentation, ARefreshCanWithdrawTheSegmentInFlight)

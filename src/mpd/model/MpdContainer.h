@@ -67,6 +67,8 @@ public:
     // Where the element that the link refers to stands: its href with the start and id of its Period, and the set's
     // id. Links that share an href are told apart by it, as when a packager puts every break under one.
     std::string placeOf(const ExternalXlink& xlink) const;
+    // A remote Period that holds its place while its own link has not answered yet.
+    bool awaitsItsLink(const Period& period) const;
 
     uint32_t getMaxBandwidth(StreamType type) const;
     uint32_t getMaxVideoHeight() const { return m_maxVideoHeight; }

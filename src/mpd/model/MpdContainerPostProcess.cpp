@@ -73,7 +73,11 @@ int64_t MpdContainer::dropEmptyPeriodAfter(size_t index)
 {
     const auto next = m_periods.begin() + static_cast<std::ptrdiff_t>(index) + 1;
     if (next == m_periods.end() || !(*next)->m_adaptationSets.empty() || (*next)->m_awaitsLink) return kAbsentTime;
-    const int64_t startMs = (*next)->m_start;
+    const Period& dropped = **next;
+    const int64_t startMs = dropped.m_start;
+    Period& before = *m_periods[index];
+    before.m_leftOutAfter = true;
+    before.m_leftOutEndMs = dropped.endMs();
     m_periods.erase(next);
     return startMs;
 }

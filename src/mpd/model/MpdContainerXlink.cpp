@@ -47,6 +47,15 @@ std::string MpdContainer::placeOf(const ExternalXlink& xlink) const
     return PlaceText(url, kAbsentTime, {});
 }
 
+bool MpdContainer::awaitsItsLink(const Period& period) const
+{
+    if (!period.m_awaitsLink) return false;
+    return std::any_of(m_externalXlinks.begin(), m_externalXlinks.end(), [&](const ExternalXlink& xlink) {
+        return xlink.getLevel() == PERIOD_LEVEL &&
+               placeOf(xlink) == PlaceText(xlink.getURL(), period.m_start, period.m_id);
+    });
+}
+
 // A document that cannot be parsed, or holds no Period, leaves the referencing Period as a failed fetch does: without
 // content, for post-processing to drop, so that the Period before it still ends where the remote one would begin.
 void MpdContainer::resolveXlink(const ExternalXlink& xlink, const std::optional<std::string>& document)

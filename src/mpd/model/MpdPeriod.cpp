@@ -86,6 +86,8 @@ void Period::updateWithNewPeriod(Period& newer, bool* videoTainted, bool* audioT
 {
     m_start = newer.m_start;
     m_duration = newer.m_duration;
+    m_leftOutAfter = newer.m_leftOutAfter;
+    m_leftOutEndMs = newer.m_leftOutEndMs;
     auto current = setsByIdentity(*this);
     std::set<const AdaptationSet*> joining;
     for (const auto& [identity, refreshed] : setsByIdentity(newer)) {

@@ -43,6 +43,10 @@ struct Period {
     // A remote Period of a live refresh whose link has not answered yet: it holds its place, without sets, so that the
     // Period before it ends there and the merge that has the answer fills it in.
     bool m_awaitsLink = false;
+    // The Period after it was left out, as a remote one whose link brought nothing: it still covers its time, which
+    // ends here when its duration was given.
+    bool m_leftOutAfter = false;
+    int64_t m_leftOutEndMs = kAbsentTime;
     std::vector<std::shared_ptr<AdaptationSet>> m_adaptationSets;
     std::vector<Preselection> m_preselections;
     std::vector<EventStreamType> m_eventStreams;

@@ -34,7 +34,7 @@ void ForEachTrack(const LivePresentation& presentation, Visit visit)
 std::vector<std::string> ChunksOf(const LiveTrack& track, int64_t startMs)
 {
     std::vector<std::string> chunks(1);
-    for (const auto& box : testsupport::SplitBoxes(track.media.Segment(startMs / track.media.segmentMs))) {
+    for (const auto& box : testsupport::SplitBoxes(track.media.Segment(track.media.IndexAt(startMs)))) {
         chunks.back() += box.bytes;
         if (box.type == "styp" && track.boxes) chunks.back() += track.boxes(startMs);
         if (box.type == "mdat") chunks.emplace_back();
@@ -47,8 +47,8 @@ std::vector<std::string> ChunksOf(const LiveTrack& track, int64_t startMs)
 std::pair<std::string, Samples> FindSource(const std::map<std::string, Synthetic>& tracks, const Mp4Sample& sample)
 {
     for (const auto& [id, track] : tracks) {
-        Samples segment =
-            testsupport::ExtractSamples(track.Init() + track.Segment(sample.decodeTime / track.segmentMs));
+        Samples segment = testsupport::ExtractSamples(
+            track.Init() + track.Segment(track.IndexAt(static_cast<int64_t>(sample.decodeTime))));
         if (std::count(segment.begin(), segment.end(), sample)) return {id, std::move(segment)};
     }
     std::ostringstream text;
@@ -150,7 +150,9 @@ void LiveOrigin::AnswerTrack(const std::string& path, int64_t nowMs, Response& r
         if (file.filename() == "init.mp4") return response.SetBody(track.media.Init());
 
         const int64_t startMs = m_presentation.SegmentStartMs(track.media, std::atoll(file.filename().c_str()));
-        if (startMs >= period.startMs && startMs < period.endMs && startMs % track.media.segmentMs == 0)
+        const int64_t durationMs = track.media.segmentMs;
+        const bool onBoundary = (startMs + track.media.leadMs) % durationMs == 0;
+        if (startMs + durationMs > period.startMs && startMs < period.endMs && onBoundary)
             AnswerSegment(track, startMs, nowMs, response);
     });
 }

@@ -47,7 +47,10 @@ struct ManifestWriter {
 
     std::string Timeline(const LivePeriod& period, const Synthetic& track, std::string attributes) const
     {
-        const int64_t firstMs = std::max(period.startMs, live.WindowStartMs(nowMs) / track.segmentMs * track.segmentMs);
+        // A track whose segments do not begin with the Period has its first one hold the Period's start.
+        const int64_t firstMs =
+            static_cast<int64_t>(track.IndexAt(std::max(period.startMs, live.WindowStartMs(nowMs)))) * track.segmentMs -
+            track.leadMs;
         const int64_t endMs = std::min(period.endMs, nowMs + (live.lowLatency ? track.segmentMs : 0));
         const int64_t count = (endMs - firstMs) / track.segmentMs;
         const std::string run = Attribute("t", firstMs) + Attribute("d", track.segmentMs) + Attribute("r", count - 1);

@@ -96,7 +96,9 @@ std::string Synthetic::Init(const std::string& moovExtra) const
 
 std::string Synthetic::Segment(uint64_t index) const
 {
-    return SegmentAt(index * segmentMs, segmentMs);
+    const uint64_t endMs = (index + 1) * segmentMs - leadMs;
+    const uint64_t startMs = index == 0 ? 0 : index * segmentMs - leadMs;
+    return SegmentAt(startMs, static_cast<int>(endMs - startMs));
 }
 
 std::string Synthetic::SegmentAt(uint64_t startMs, int durationMs) const

@@ -57,6 +57,8 @@ struct Synthetic {
     int fragmentsPerSegment = 1;
     // When given, the segments last so long one after the other, in place of `segments` of `segmentMs`.
     std::vector<int> unevenSegmentsMs = {};
+    // Each segment begins so long before a multiple of `segmentMs`, as audio frames fall: the first one is shorter.
+    int leadMs = 0;
 
     static constexpr uint32_t kTimescale = 1000;
     static constexpr int kSampleMs = 20;
@@ -64,6 +66,8 @@ struct Synthetic {
     std::string Init(const std::string& moovExtra = {}) const;
     // Any index will do, also beyond `segments`.
     std::string Segment(uint64_t index) const;
+    // That of the segment that holds the time.
+    uint64_t IndexAt(int64_t timeMs) const { return static_cast<uint64_t>((timeMs + leadMs) / segmentMs); }
     Track Make() const;
 
 private:

@@ -1,6 +1,8 @@
 // A live presentation whose advertisement is a remote Period: fetched once, played in its place, and passed over when
 // its link brings nothing.
 #include <chrono>
+#include <memory>
+#include <mutex>
 
 #include "e2e/live/Live.h"
 
@@ -90,6 +92,30 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkRow{"NeverAnswered", kEdgeMs + 1500,
                             [](Response& response) { response.delay = std::chrono::seconds(60); }}),
     RowName());
+
+// A seek cuts the fetch of the link, and the manifest comes back unchanged: the link is fetched again all the same.
+TEST_F(Live, ALinkWhoseFetchASeekCutIsFetchedAgainByAnUnchangedRefresh)
+{
+    LivePresentation channel = Channel();
+    channel.periods = {{SetsOf({kLiveVideo, kLiveAudio}), "before", 0, kAdMs, kAlways, kNever},
+                       {SetsOf({{kVideo, "adv"}, {kAudio, "ada"}}), "ad", kAdMs, kBackMs, kEdgeMs + 1500},
+                       {SetsOf({kLiveVideo, kLiveAudio}), "after", kBackMs}};
+    channel.periods[1].remote = true;
+    // Unchanged from the first that links to the advertisement on.
+    auto frozen = std::make_shared<std::string>();
+    auto lock = std::make_shared<std::mutex>();
+    live.SetHook([frozen, lock](const Request& request, Response& response) {
+        if (request.path == kLinkPath && request.attempt == 1) response.delay = std::chrono::seconds(5);
+        if (request.path != kManifestPath) return;
+        const std::lock_guard guard(*lock);
+        if (frozen->empty() && response.body->find("xlink:href") != std::string::npos) *frozen = *response.body;
+        if (!frozen->empty()) response.SetBody(*frozen);
+    });
+    ASSERT_EQ(Open(channel), DASH_OK);
+    ASSERT_TRUE(WaitUntil([&] { return !live.Http().Requests(kLinkPath).empty(); }));
+    ASSERT_EQ(host->Seek(kEdgeMs - 2000), DASH_OK);
+    EXPECT_TRUE(WaitUntil([&] { return live.Http().Requests(kLinkPath).size() >= 2; }));
+}
 
 }  // namespace
 }  // namespace e2e

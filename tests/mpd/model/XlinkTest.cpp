@@ -7,6 +7,17 @@ using testing::ElementsAre;
 
 const std::string kRemote = " href='remote.xml' actuate='onLoad'";
 
+// As the live presentation merges a refresh: the links it still waits for are its own to fetch.
+void MergeAsLive(MpdContainer& mpd, MpdContainer newer)
+{
+    newer.resolveKnownXlinks(mpd.m_xlinkAnswers);
+    mpd.m_externalXlinks = std::move(newer.m_externalXlinks);
+    ASSERT_TRUE(newer.postProcess());
+    bool flags[5] = {};
+    mpd.updateWithNewMpd(newer, &flags[0], &flags[1], &flags[2], &flags[3], &flags[4]);
+    newer.cleanup();
+}
+
 TEST(Xlink, SplicesPeriodsInTheOrderOfTheirReferences)
 {
     MpdContainer mpd = Parse("", PeriodXml("id='first'") + PeriodXml("id='link1'" + kRemote, "") +
@@ -91,22 +102,13 @@ TEST(Xlink, ARefreshTakesTheAnswersItsLinksGaveBefore)
 TEST(Xlink, ALinkStillUnansweredHoldsItsPlace)
 {
     const std::string refreshed = PeriodXml("id='before'") + PeriodXml("id='ad' start='PT10S'" + kRemote, "");
-    // As the live presentation merges a refresh: the links it still waits for are its own to fetch.
-    const auto merge = [](MpdContainer& mpd, MpdContainer newer) {
-        newer.resolveKnownXlinks(mpd.m_xlinkAnswers);
-        mpd.m_externalXlinks = std::move(newer.m_externalXlinks);
-        ASSERT_TRUE(newer.postProcess());
-        bool flags[5] = {};
-        mpd.updateWithNewMpd(newer, &flags[0], &flags[1], &flags[2], &flags[3], &flags[4]);
-        newer.cleanup();
-    };
     const struct {
         std::optional<std::string> answer;
         const char* times;
     } cases[] = {{PeriodXml("duration='PT4S'"), "0+10000 10000+4000"}, {std::nullopt, "0+10000"}};
     for (const auto& c : cases) {
         MpdContainer mpd = Load(kLive, PeriodXml("id='before'"));
-        merge(mpd, Parse(kLive, refreshed));
+        MergeAsLive(mpd, Parse(kLive, refreshed));
         EXPECT_THAT(Ids(mpd.m_periods), ElementsAre("before", "ad"));
         EXPECT_EQ(PeriodTimes(mpd), "0+10000 10000+-1");
         EXPECT_TRUE(mpd.m_periods.back()->m_adaptationSets.empty());
@@ -118,10 +120,38 @@ TEST(Xlink, ALinkStillUnansweredHoldsItsPlace)
             mpd.forceEraseTheFailLink();
         }
         EXPECT_TRUE(mpd.m_externalXlinks.empty());
-        merge(mpd, Parse(kLive, refreshed));
+        MergeAsLive(mpd, Parse(kLive, refreshed));
         EXPECT_EQ(PeriodTimes(mpd), c.times);
         EXPECT_FALSE(mpd.m_periods.back()->m_adaptationSets.empty());
     }
+}
+
+// A remote Period that waited for its link: filled by the answer, which brings its own id, event streams and base;
+// left empty, erased with the Periods after it kept.
+TEST(Xlink, AWaitingPlaceIsFilledByItsAnswerOrErased)
+{
+    const std::string refreshed = PeriodXml("id='before'") + PeriodXml("id='ad' start='PT10S'" + kRemote, "") +
+                                  PeriodXml("id='after' start='PT14S'");
+    const std::string answer =
+        PeriodXml("id='spot'", "<BaseURL>ads/</BaseURL><EventStream schemeIdUri='urn:spot'/>" + kNumbered + SetXml());
+
+    MpdContainer filled = Load(kLive, PeriodXml("id='before'"));
+    MergeAsLive(filled, Parse(kLive, refreshed));
+    filled.loadXlink(answer);
+    MergeAsLive(filled, Parse(kLive, refreshed));
+    ASSERT_THAT(Ids(filled.m_periods), ElementsAre("before", "spot", "after"));
+    ASSERT_EQ(filled.m_periods[1]->m_eventStreams.size(), 1u);
+    EXPECT_EQ(filled.m_periods[1]->m_eventStreams[0].m_schemeIdUri, "urn:spot");
+    SegmentInfo info;
+    ASSERT_TRUE(FirstRep(filled, 0, 1)->getMediaSegment(1, info));
+    EXPECT_EQ(info.m_url, kOrigin + "ads/1");
+
+    MpdContainer erased = Load(kLive, PeriodXml("id='before'"));
+    MergeAsLive(erased, Parse(kLive, refreshed));
+    erased.forceEraseTheFailLink();
+    MergeAsLive(erased, Parse(kLive, refreshed));
+    EXPECT_THAT(Ids(erased.m_periods), ElementsAre("before", "after"));
+    EXPECT_EQ(PeriodTimes(erased), "0+10000 14000+-1");
 }
 
 // Packagers put every break of a channel under the same link.
@@ -142,6 +172,25 @@ TEST(Xlink, EachPlaceOfALinkHasItsOwnAnswer)
 
     MpdContainer again = Parse(kLive, second);
     again.resolveKnownXlinks(refreshed.m_xlinkAnswers);
+    EXPECT_TRUE(again.m_externalXlinks.empty());
+    ASSERT_TRUE(again.postProcess());
+    EXPECT_THAT(Ids(again.m_periods), ElementsAre("before", "ad1", "mid", "ad2", "after"));
+    EXPECT_EQ(PeriodTimes(again), "0+10000 10000+4000 20000+10000 30000+2000 40000+-1");
+}
+
+// Nor need they give the breaks an id: each place is known by its start.
+TEST(Xlink, EachPlaceOfALinkWithoutIdHasItsOwnAnswer)
+{
+    const auto remoteAt = [](const std::string& start) { return PeriodXml("start='" + start + "'" + kRemote, ""); };
+    const std::string text = PeriodXml("id='before'") + remoteAt("PT10S") + PeriodXml("id='mid' start='PT20S'") +
+                             remoteAt("PT30S") + PeriodXml("id='after' start='PT40S'");
+
+    MpdContainer first = Parse(kLive, text);
+    ASSERT_EQ(first.m_externalXlinks.size(), 2u);
+    first.loadXlink(PeriodXml("id='ad1' duration='PT4S'"));
+    first.loadXlink(PeriodXml("id='ad2' duration='PT2S'"));
+    MpdContainer again = Parse(kLive, text);
+    again.resolveKnownXlinks(first.m_xlinkAnswers);
     EXPECT_TRUE(again.m_externalXlinks.empty());
     ASSERT_TRUE(again.postProcess());
     EXPECT_THAT(Ids(again.m_periods), ElementsAre("before", "ad1", "mid", "ad2", "after"));
