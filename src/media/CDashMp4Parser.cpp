@@ -32,7 +32,7 @@ void CDashMp4Parser::Reset()
     m_curFragmentIndex = kNoIndex;
     m_fragmentSequence = 0;
     m_sampleAllowance = kMaxSampleAllowance;
-    m_sampleExtents.clear();
+    ReleaseRecords(m_sampleExtents);
     m_heldOutput.clear();
     Restart();
 }
@@ -162,7 +162,7 @@ int CDashMp4Parser::_ReadHeaderFields(ByteSpan header, segment_type_t kind)
         PARSER_LOG("samples outside the mdat at %" PRIu64 ", size %" PRIu64, m_pos, size);
         return kProcessInvalidBox;
     }
-    if (type == kMdat) m_sampleExtents.clear();
+    if (type == kMdat) ReleaseRecords(m_sampleExtents);
     m_box = {size, type, header.size(), BoxState::Collecting};
     return kProcessOk;
 }

@@ -59,12 +59,12 @@ void AppendSample(RecordBudget& records, SampleEntry& table, uint64_t offset, ui
 int CDashMp4Parser::_ProcessMoofBox()
 {
     m_moofInfo.reset();
-    m_pMdatOffset.clear();
-    m_saioOffsetPos.clear();
+    ReleaseRecords(m_pMdatOffset);
+    ReleaseRecords(m_saioOffsetPos);
     m_firstTrunLacksOffset = false;
     m_trafFollowsData = false;
     m_trafCount = m_trunCount = 0;
-    m_trafProtections.clear();
+    ReleaseRecords(m_trafProtections);
     m_moofHasStreamTrack = false;
     m_baseDataOffset = m_pos;
     for (StreamType type : {StreamType::Video, StreamType::Audio})

@@ -62,6 +62,14 @@ private:
     uint64_t m_bytesLeft = 0;
 };
 
+// Empties a list and gives its memory back: room that an earlier box left would hold the next box's records free of
+// their budget.
+template <typename List>
+void ReleaseRecords(List& list)
+{
+    List().swap(list);
+}
+
 // How a track by default, or a group of its samples, is protected ('tenc' or a 'seig' entry).
 struct SampleProtection {
     bool isProtected = false;

@@ -275,6 +275,27 @@ TEST(SampleEncryption, TakesEachSamplesVectorLengthFromItsGroup)
     }
 }
 
+// The bound holds for the records of each box by itself, whatever room the boxes before it left in their lists.
+TEST(DamagedBoxes, WhoseRecordsOutgrowTheirBoundEndTheStreamAlsoAfterSmallerOnes)
+{
+    // A record for each 'traf'. Its list doubles, so that so many fit, and one more does not.
+    size_t fitting = 4;
+    while (2 * fitting * sizeof(TrafProtection) <= kMaxHeldSize) fitting *= 2;
+    const auto withTrafs = [](size_t count) {
+        FragmentSpec spec;
+        for (size_t i = 1; i < count; ++i) spec.moofExtra += Box("traf");
+        return Fragment(spec);
+    };
+    const std::string tooMany = withTrafs(fitting + 1);
+    for (const bool afterAFittingOne : {false, true}) {
+        MediaRig rig;
+        rig.Init(InitSegment());
+        if (afterAFittingOne) rig.Media(withTrafs(fitting));
+        rig.Next(segment_type_t::Media);
+        EXPECT_EQ(rig.Feed(tooMany), kProcessInvalidBox) << afterAFittingOne;
+    }
+}
+
 // Whatever their offsets count from, a fragment's samples must lie inside the 'mdat' after it, or none of it comes out.
 TEST(DamagedBoxes, SamplesOutsideTheirMdatEndTheStreamBeforeTheirMoof)
 {
