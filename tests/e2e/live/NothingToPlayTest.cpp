@@ -169,8 +169,9 @@ TEST_P(PeriodOutsideItsTimeline, FailsAlsoWithAPeriodAfterIt)
         const Samples samples = host->SamplesOf(kVideo);
         return !samples.empty() && live.Identify({samples.back()})[0].trackId == "v3";
     };
-    EXPECT_FALSE(host->PullUntil([&] { return hasEnteredTheThird() || host->Result(kVideo) != DASH_OK; }) &&
-                 hasEnteredTheThird());
+    // Each stream fails at its own edge, after what it has buffered, so audio's answer may come after video's.
+    const auto bothAnswered = [this] { return host->Result(kVideo) != DASH_OK && host->Result(kAudio) != DASH_OK; };
+    EXPECT_FALSE(host->PullUntil([&] { return hasEnteredTheThird() || bothAnswered(); }) && hasEnteredTheThird());
     EXPECT_EQ(host->Result(kVideo), DASH_ERROR_MPD_PARSE);
     EXPECT_EQ(host->Result(kAudio), DASH_ERROR_MPD_PARSE);
     EXPECT_THAT(Played(kVideo), ElementsAre(Stretch{"v", StartMs(), kBoundaryMs}));
