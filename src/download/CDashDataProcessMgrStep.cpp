@@ -121,7 +121,11 @@ void CDashDataProcessMgr::publishFinishedStreams()
         }
         // The host may have been told already, and a later refresh does not change what it was told.
         if (m_streamEnd[type] != kErrNone) continue;
-        m_streamEnd[type] = m_dataHandler->endsInFailure(type) ? kErrMpdParseFail : kErrEndOfStream;
+        if (m_dataHandler->hasLeftTheWindow(type)) {
+            m_streamEnd[type] = kErrHttp404;
+        } else {
+            m_streamEnd[type] = m_dataHandler->endsInFailure(type) ? kErrMpdParseFail : kErrEndOfStream;
+        }
     }
 }
 

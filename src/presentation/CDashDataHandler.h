@@ -232,6 +232,7 @@ public:
     // An ended stream that tells the host that the manifest offers none of what is due, rather than that it has had
     // all. Each stream decides that where it stops (`DecideEdge`).
     bool endsInFailure(StreamType type) const;
+    bool hasLeftTheWindow(StreamType type) const;
     // After an open or a seek has placed the streams.
     void owePlacedMedia();
     // The presentation's end has come, as an in-band message tells.

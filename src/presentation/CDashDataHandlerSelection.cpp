@@ -264,6 +264,11 @@ bool CDashDataHandler::endsInFailure(StreamType type) const
     return Contains(type) && askStream(type, &CDashStream::endsInFailure);
 }
 
+bool CDashDataHandler::hasLeftTheWindow(StreamType type) const
+{
+    return Contains(type) && askStream(type, &CDashStream::hasLeftTheWindow);
+}
+
 void CDashDataHandler::owePlacedMedia()
 {
     LockGuard guard(m_lock);

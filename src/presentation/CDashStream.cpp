@@ -97,6 +97,7 @@ void CDashStream::enterPeriod(std::shared_ptr<Period> period, int64_t timeInPeri
     m_periodOwesMedia = false;
     m_placedOwesMedia = false;
     m_endsInFailure = false;
+    m_leftWindow = false;
     m_isSetup = true;
     seekTo(timeInPeriodUs);
     findSegment();
@@ -252,6 +253,7 @@ bool CDashStream::findSegment()
         locateSegment(m_pendingSeekTimeUs);
         if (m_pendingSeekTimeUs != kAbsentTime) return isUnaddressable();
     }
+    if (hasLeftWindow()) return false;
     return takeSegment(m_segmentNumIndex) && isInPeriod(m_segmentTimeUs);
 }
 

@@ -133,6 +133,8 @@ public:
     bool isEndOfStream() const { return m_endOfStream; }
     // Whether the end tells the host that the manifest offers none of what is due, rather than that it has had all.
     bool endsInFailure() const { return m_endOfStream && m_endsInFailure; }
+    // Whether the end tells the host that what is due has left the server.
+    bool hasLeftTheWindow() const { return m_endOfStream && m_leftWindow; }
     // The presentation's end has come: an end, or a failure where media was owed.
     void endAtPresentationEnd();
     // After the stream was placed anew: the end that it had reached stands, as the host may have been told of it.
@@ -206,6 +208,7 @@ private:
     bool takeStep(EdgeStep step, bool periodOver, bool afterReload);
     EdgeFacts edgeFacts(bool afterReload, bool periodOver) const;
     bool isLiveTimeline() const;
+    bool hasLeftWindow();
     bool isFinalManifest() const;
     Following following() const;
     bool isPastPresentationEnd(Following next) const;
@@ -265,6 +268,7 @@ private:
     bool m_periodOwesMedia = false;
     bool m_placedOwesMedia = false;
     bool m_endsInFailure = false;
+    bool m_leftWindow = false;
 };
 
 }  // namespace dashengine

@@ -206,6 +206,7 @@ bool CDashStream::takeStep(EdgeStep step, bool periodOver, bool afterReload)
         return false;
     case EdgeStep::End:
     case EdgeStep::Fail:
+    case EdgeStep::LeftWindow:
         stopAt(step);
         if (periodOver) m_periodEnd = true;
         return true;
@@ -246,11 +247,29 @@ EdgeFacts CDashStream::edgeFacts(bool afterReload, bool periodOver) const
     facts.periodOver = periodOver;
     facts.following = following();
     facts.pastEnd = endHasCome || isPastPresentationEnd(facts.following);
+    facts.leftWindow = m_leftWindow;
     facts.silent = isSilent(afterReload, facts);
     // A Period that a refresh has put at or after the presentation's end owes nothing.
     facts.owesPeriodMedia = m_periodOwesMedia && !(m_pCurPeriod && isAtOrAfterEnd(m_pCurPeriod->m_start));
     facts.owesPlacedMedia = m_placedOwesMedia;
     return facts;
+}
+
+// The timeline goes on only after a gap, and the position lies before the time-shift window's start: the segments up to
+// the next have left the server, as after an outage longer than the window.
+bool CDashStream::hasLeftWindow()
+{
+    if (m_leftWindow) return true;
+    const int64_t depthMs = m_mpdContainer->m_timeShiftBufferDepth;
+    if (!isLiveTimeline() || depthMs < 0 || !hasSegment(m_segmentNumIndex)) return false;
+    const int64_t nextUs = m_playing->getSegmentTimeUs(static_cast<int32_t>(m_segmentNumIndex));
+    if (nextUs <= SaturatingAdd(m_segmentTimeUs, kBoundaryToleranceUs)) return false;
+    const int64_t startMs = SaturatingMul(m_mpdContainer->getAvailabilityStartTimeSec(), kMsPerSecond);
+    const int64_t windowStartMs =
+        Dashcommon::SaturatingSub(Dashcommon::SaturatingSub(Dashcommon::getServerTimeMs(), startMs), depthMs);
+    m_leftWindow = getSegmentTimeInMPDUs() / kUsPerMs < windowStartMs;
+    if (m_leftWindow) DASH_LOG("type[%d] has left the time-shift window", static_cast<int>(m_streamType));
+    return m_leftWindow;
 }
 
 bool CDashStream::isLiveTimeline() const
@@ -397,6 +416,7 @@ void CDashStream::stopAt(EdgeStep step)
 {
     m_endOfStream = true;
     m_endsInFailure = step == EdgeStep::Fail;
+    m_leftWindow = step == EdgeStep::LeftWindow;
     DASH_LOG("LIVE with @mediaPresentationDuration %" PRId64 " segmentEndTimeUs %" PRId64 " m_durationMs %" PRId64
              " segmentEndTimeInPerdiodUS %" PRId64 " m_minimumUpdatePeriod %" PRId64
              " m_mpdReloadCount %d CDashStream EOS[%d] %s",

@@ -2,8 +2,8 @@
 
 namespace dashengine {
 
-// In this order: the presentation's end; a refresh that lost the timeline; a Period that may still grow; a Period
-// entered in play that offered nothing; what follows the Period.
+// In this order: the presentation's end; a position that has left the window; a refresh that lost the timeline; a
+// Period that may still grow; a Period entered in play that offered nothing; what follows the Period.
 EdgeStep DecideEdge(const EdgeFacts& facts)
 {
     const bool owes = (facts.owesPeriodMedia || facts.owesPlacedMedia) && !facts.subtitles;
@@ -12,6 +12,7 @@ EdgeStep DecideEdge(const EdgeFacts& facts)
     const EdgeStep stop = facts.namesEnd ? end : EdgeStep::Fail;
 
     if (facts.pastEnd) return end;
+    if (facts.leftWindow) return EdgeStep::LeftWindow;
     if (facts.lostReach) return stop;
     if (!facts.periodOver) return facts.silent ? stop : EdgeStep::AwaitRefresh;
     // Moving on would hide that this Period offered none of the media due there.
@@ -30,7 +31,8 @@ EdgeStep DecideEdge(const EdgeFacts& facts)
 
 const char* NameOf(EdgeStep step)
 {
-    constexpr const char* kNames[] = {"next period", "await refresh", "await remote period", "end", "fail"};
+    constexpr const char* kNames[] = {"next period", "await refresh", "await remote period",
+                                      "end",         "fail",          "left window"};
     return kNames[static_cast<int>(step)];
 }
 

@@ -9,6 +9,7 @@ enum class EdgeStep {
     AwaitRemotePeriod,  // the place after this Period waits for its link's answer
     End,                // the host is told that it has had all of the stream
     Fail,               // the host is told that the manifest offers none of what is due
+    LeftWindow,         // the host is told that what is due has left the server, as a segment answered 404
 };
 
 // What the manifest lists after the stream's Period.
@@ -31,6 +32,8 @@ struct EdgeFacts {
     bool namesEnd = false;
     // The position, or the start of the next Period, lies at or after that end.
     bool pastEnd = false;
+    // The live timeline goes on only after a gap, and the position lies before the time-shift window's start.
+    bool leftWindow = false;
     // The Period has no segment left for the stream, and no refresh may still list one.
     bool periodOver = false;
     Following following = Following::Nothing;

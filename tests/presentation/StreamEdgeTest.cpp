@@ -40,6 +40,12 @@ const EdgeRow kRows[] = {
      EdgeStep::Fail},
     {"PastTheEndSubtitlesOweNothing",
      [](EdgeFacts& f) { f.namesEnd = f.pastEnd = f.owesPlacedMedia = f.subtitles = true; }, EdgeStep::End},
+    {"LeftTheWindow",
+     [](EdgeFacts& f) {
+         Live(f);
+         f.leftWindow = f.silent = true;
+     },
+     EdgeStep::LeftWindow},
     {"ReachLostWhereAnEndIsNamed",
      [](EdgeFacts& f) {
          Live(f);

@@ -163,6 +163,18 @@ void SegmentTimeline::replaceBy(const SegmentTimeline& newer)
     m_indexWhenEmpty += first;
 }
 
+// The window has slid past all that we hold, as after an outage longer than it: that is gone from the server. The
+// numbers go on after ours, so that a stream waiting after our last node finds the first of the new ones next.
+void SegmentTimeline::continueAfterGap(const SegmentTimeline& newer)
+{
+    DASH_LOG("the refreshed timeline begins after a gap, and replaces ours");
+    const int64_t next = size();
+    if (newer.size() > kMaxSegments - next) return;
+    *this = newer;
+    for (Run& run : m_runs) run.firstIndex += static_cast<int32_t>(next);
+    m_indexWhenEmpty += next;
+}
+
 void SegmentTimeline::forgetBefore(int64_t startTime)
 {
     size_t spent = 0;
@@ -236,6 +248,7 @@ void SegmentTimeline::mergeSlidWindow(const SegmentTimeline& newer)
     DASH_LOG("old_in_new_It starttime[%" PRId64 "] duration[%" PRId64 "]  time[%" PRId64 "]", found.m_startTime,
              found.m_duration, found.m_t);
     if (!index) {
+        if (newer.front().m_startTime > last.m_startTime + last.m_duration) return continueAfterGap(newer);
         DASH_LOG("old timline list already contain new timeine list");
         return;
     }

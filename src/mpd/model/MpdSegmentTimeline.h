@@ -67,6 +67,7 @@ private:
     void appendFrom(const SegmentTimeline& other, int64_t index);
     void popBack();
     void replaceBy(const SegmentTimeline& newer);
+    void continueAfterGap(const SegmentTimeline& newer);
     void mergeSlidWindow(const SegmentTimeline& newer);
     std::optional<int64_t> findBeforeLast(const SegmentTimelineNode& wanted) const;
 

@@ -41,7 +41,9 @@ TEST(Merge, Timelines)
         {"last one shortened", "<S t='2000' d='2000' r='1'/><S d='500' r='1'/>", "2000 4000 6000 6500"},
         {"last one revised and first", "<S t='6000' d='3000' r='1'/>", "2000 4000 6000 9000"},
         {"an empty one before the last", "<S t='6000' d='0'/><S d='2000' r='1'/>", "2000 4000 6000 8000"},
-        {"after a gap", "<S t='10000' d='2000' r='1'/>", "2000 4000 6000"},
+        // The window has slid past all that we hold, as after an outage: that is gone from the server, and the new
+        // segments are numbered on after ours.
+        {"after a gap", "<S t='10000' d='2000' r='1'/>", "? ? ? 10000 12000"},
         {"stale", "<S t='0' d='2000' r='2'/>", "2000 4000 6000"},
         {"shrunk", "<S t='2000' d='2000'/>", "2000 4000 6000"},
         {"empty", "", "2000 4000 6000"},
