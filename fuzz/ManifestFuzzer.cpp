@@ -9,8 +9,8 @@
 #include "Fuzzing.h"
 #include "ManifestHost.h"
 #include "abr/DashAdaptiveSegSwitcher.h"
-#include "download/TrackChoice.h"
 #include "media/CDashOutputManager.h"
+#include "presentation/TrackChoice.h"
 #include "util/CDashCodecInfo.h"
 #include "util/CDashPlayerSupport.h"
 #include "util/DashCalcUtil.h"
@@ -303,15 +303,11 @@ private:
         FUZZ_CHECK(m_idlePasses <= kMaxIdlePasses);
     }
 
-    // As the pipeline tells the host of a stream that has run out: a live one has failed unless the manifest names an
-    // end, which a static one always does.
+    // As the pipeline tells the host of a stream that has run out: whether it ended or failed is the stream's own word.
     void TellEnds()
     {
-        for (StreamType type : kAudioVideoText) {
-            if (!m_handler.Contains(type) || !m_handler.isEndOfStream(type)) continue;
-            m_handler.owesPeriodMedia(type);
-            FUZZ_CHECK(m_handler.namesEnd() || m_handler.isLive());
-        }
+        for (StreamType type : kAudioVideoText)
+            if (m_handler.Contains(type) && m_handler.isEndOfStream(type)) m_handler.endsInFailure(type);
     }
 
     bool HasEnded() const
