@@ -178,10 +178,20 @@ size_t Programme::LargestSegmentBytes() const
     return largest;
 }
 
+size_t Programme::PeriodAt(int64_t ms) const
+{
+    int64_t skipMs = std::min(ms, DurationMs() - 1);
+    size_t index = 0;
+    while (index + 1 < m_presentation.periods.size() && skipMs >= DurationOf(m_presentation.periods[index]))
+        skipMs -= DurationOf(m_presentation.periods[index++]);
+    return index;
+}
+
 std::vector<Programme::Slot> Programme::SlotsFrom(const Position& from, DashStreamType type) const
 {
     const auto chosen = from.chosenSets.find(type);
-    size_t setIndex = chosen == from.chosenSets.end() ? 0 : chosen->second;
+    const bool isChosenHere = chosen != from.chosenSets.end() && chosen->second.period == PeriodAt(from.ms);
+    size_t setIndex = isChosenHere ? static_cast<size_t>(chosen->second.set) : 0;
     int64_t skipMs = std::min(from.ms, DurationMs() - 1);
 
     std::vector<Slot> slots;

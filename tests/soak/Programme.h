@@ -8,10 +8,16 @@
 
 namespace soak {
 
+struct NamedSet {
+    int set = 0;
+    size_t period = 0;
+};
+
 // Where an open or a seek has put playback.
 struct Position {
     int64_t ms = 0;
-    std::map<int, int> chosenSets;  // by stream type; they hold for the Period of `ms`
+    // By stream type, the set that the host named and the index of the Period it was named in, where alone it holds.
+    std::map<int, NamedSet> chosenSets;
 };
 
 class Programme {
@@ -28,6 +34,8 @@ public:
 
     const std::string& Description() const { return m_description; }
     int64_t DurationMs() const;
+    // The index of the Period that holds the position; a position beyond the end is in the last.
+    size_t PeriodAt(int64_t ms) const;
     size_t LargestSegmentBytes() const;
 
     // Whether the stream is an exact beginning of what follows the position, and all of it if it has ended. Each

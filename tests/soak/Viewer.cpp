@@ -98,7 +98,7 @@ e2e::TrackChoice Viewer::AnyStart()
 
     const e2e::TrackChoice choice{kStreamTypes[m_dice.Below(kStreamTypes.size())], m_dice.Below(Programme::kMostSets),
                                   m_dice.Between(-1, Programme::kMostRungs)};
-    m_position.chosenSets[choice.type] = choice.trackIndex;
+    m_position.chosenSets[choice.type] = {choice.trackIndex, m_programme.PeriodAt(m_position.ms)};
     m_story += "/type" + to_string(choice.type) + "/set" + to_string(choice.trackIndex);
     return choice;
 }
