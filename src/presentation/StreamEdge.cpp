@@ -12,7 +12,8 @@ EdgeStep DecideEdge(const EdgeFacts& facts)
     const EdgeStep stop = facts.namesEnd ? end : EdgeStep::Fail;
 
     if (facts.pastEnd) return end;
-    if (facts.lostReach) return stop;
+    // Short of the end, whatever end the manifest names: the media due at the position is missing.
+    if (facts.lostReach) return EdgeStep::Fail;
     if (!facts.periodOver) return facts.silent ? stop : EdgeStep::AwaitRefresh;
     // Moving on would hide that this Period offered none of the media due there.
     if (facts.owesPeriodMedia && !facts.subtitles && facts.liveTimeline) return EdgeStep::Fail;
