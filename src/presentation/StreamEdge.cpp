@@ -13,7 +13,8 @@ EdgeStep DecideEdge(const EdgeFacts& facts)
 
     if (facts.pastEnd) return end;
     if (facts.leftWindow) return EdgeStep::LeftWindow;
-    if (facts.lostReach) return stop;
+    // Short of the end, whatever end the manifest names: the media due at the position is missing.
+    if (facts.lostReach) return EdgeStep::Fail;
     if (!facts.periodOver) return facts.silent ? stop : EdgeStep::AwaitRefresh;
     // Moving on would hide that this Period offered none of the media due there.
     if (facts.owesPeriodMedia && !facts.subtitles && facts.liveTimeline) return EdgeStep::Fail;

@@ -289,6 +289,27 @@ TEST_F(LivePresentation, ALinksAnswerIsNoRefreshForAStreamBeyondReach)
     EXPECT_TRUE(HasEnded());
 }
 
+// A stream that has played on and finds itself beyond its timeline's reach, as when the server's clock falls far behind
+// the manifest, well before the end that the manifest names: the media due there is missing, which an end would hide.
+TEST_F(LivePresentation, AStreamLeftBeyondReachBeforeANamedEndFails)
+{
+    const std::string mpd = OpenPeriod(Track(kVideo, "v", Timeline(10)),
+                                       "suggestedPresentationDelay='PT2S' mediaPresentationDuration='PT1H'");
+    SetLiveEdge(30'000);
+    Open(mpd, 0);
+    Play();
+    ASSERT_EQ(Fetched(kVideo), "v-init v0 v2000 v4000 v6000 v8000 v10000 v12000 v14000 v16000 v18000");
+    SetLiveEdge(5000);
+    ASSERT_TRUE(Refresh(mpd));
+    Play();
+    ASSERT_TRUE(m_handler.isRefreshWanted());
+    m_handler.onRefreshBegun();
+    ASSERT_TRUE(Refresh(mpd));
+    Play();
+    ASSERT_TRUE(HasEnded());
+    EXPECT_TRUE(m_handler.endsInFailure(kVideo));
+}
+
 // A place whose own link has gone, as one that failed, is not waited at while another link is still pending.
 TEST_F(LivePresentation, OnlyAPlaceWhoseLinkIsPendingIsWaitedAt)
 {

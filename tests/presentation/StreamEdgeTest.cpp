@@ -51,7 +51,7 @@ const EdgeRow kRows[] = {
          Live(f);
          f.namesEnd = f.lostReach = true;
      },
-     EdgeStep::End},
+     EdgeStep::Fail},
     {"ReachLostWhereNoEndIsNamed",
      [](EdgeFacts& f) {
          Live(f);
