@@ -364,7 +364,7 @@ private:
     XlinkAnswers knownXlinkAnswers(const MpdContainer& newer) const;
     bool isRestartedBy(const MpdContainer& newer) const;
     bool announceRefresh(bool typeChanged);
-    void continueAfterRefresh(const PerType<bool>& tainted, bool restarted);
+    void continueAfterRefresh(const PerType<bool>& tainted, bool rejoin);
     void rejoinLiveEdge();
     int64_t earliestPlayedPeriodStartMs() const;
     int64_t earliestNeededMs() const;

@@ -110,7 +110,11 @@ bool CDashDataHandler::reloadMPD(const std::string& mpdUrl, const std::string& t
     m_mpdContainer.forgetOldPeriodsBefore(earliestPlayedPeriodStartMs());
     // The streams follow the merged manifest even when the host could not be told of it.
     const bool announced = announceRefresh(*typeChanged);
-    continueAfterRefresh({{*videoTainted, *audioTainted, *textTainted}}, restarted);
+    // A live edge placed on the manifest held is placed again on this one.
+    const bool awaited = fetched && std::any_of(m_tracks.begin(), m_tracks.end(), [](const Track& track) {
+                             return track.contained && track.stream->awaitsCurrentManifest();
+                         });
+    continueAfterRefresh({{*videoTainted, *audioTainted, *textTainted}}, restarted || awaited);
     if (!announced) return false;
     DASH_LOG("reloadMPD END");
     checkIfAllVideoFilteredOut();
@@ -161,12 +165,12 @@ bool CDashDataHandler::announceRefresh(bool typeChanged)
     return true;
 }
 
-void CDashDataHandler::continueAfterRefresh(const PerType<bool>& tainted, bool restarted)
+void CDashDataHandler::continueAfterRefresh(const PerType<bool>& tainted, bool rejoin)
 {
     const bool somePlaceIsLost = std::any_of(m_tracks.begin(), m_tracks.end(), [](const Track& track) {
         return track.contained && !track.stream->isEndOfStream() && !track.stream->getCurPeriod();
     });
-    if (restarted || somePlaceIsLost) {
+    if (rejoin || somePlaceIsLost) {
         rejoinLiveEdge();
         return;
     }

@@ -42,6 +42,11 @@ bool CDashDataHandler::setTime(int64_t targetMs)
     DASH_LOG("the settime targetTimeMs[%" PRId64 "]", targetMs);
     if (isLive()) {
         setTimeWithWallclock(targetMs);
+        // What a manifest that has not been refreshed for long lists may be gone from the server by now. An open's
+        // first play is placed on the manifest that it has just loaded.
+        if (targetMs == kAbsentTime && !m_openFlag)
+            for (Track& track : m_tracks)
+                if (track.contained) track.stream->awaitCurrentManifest();
     } else {
         const int64_t totalMs = getTotalDuration();
         if (totalMs > 0) targetMs = std::min(targetMs, totalMs - 1);

@@ -94,6 +94,7 @@ void CDashStream::enterPeriod(std::shared_ptr<Period> period, int64_t timeInPeri
     m_mpdReloadCount = 0;
     m_reach = Reach::InReach;
     m_failedReachRefreshes = 0;
+    m_awaitsCurrentManifest = false;
     m_periodOwesMedia = false;
     m_placedOwesMedia = false;
     m_endsInFailure = false;
@@ -159,7 +160,23 @@ void CDashStream::onRefreshBegun()
 void CDashStream::onRefreshFailed()
 {
     if (m_reach != Reach::RefreshBegun) return;
+    // The manifest held is the best there is: the stream plays from it, and its reach is judged afresh.
+    if (std::exchange(m_awaitsCurrentManifest, false)) {
+        m_reach = Reach::InReach;
+        return;
+    }
     m_reach = ++m_failedReachRefreshes < kReachRefreshTries ? Reach::RefreshWanted : Reach::Refreshed;
+}
+
+void CDashStream::awaitCurrentManifest()
+{
+    const int64_t updatePeriodMs = m_mpdContainer->m_minimumUpdatePeriod;
+    if (!m_mpdContainer->m_type || updatePeriodMs < 0 || !m_isSetup || m_endOfStream) return;
+    if (Dashcommon::SaturatingSub(Dashcommon::getServerTimeMs(), m_mpdFetchTimeMs) <= updatePeriodMs) return;
+    DASH_LOG("type[%d] placed on a manifest older than its update period, the manifest is due now",
+             static_cast<int>(m_streamType));
+    m_awaitsCurrentManifest = true;
+    m_reach = Reach::RefreshWanted;
 }
 
 void CDashStream::followPeriod()

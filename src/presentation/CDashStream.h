@@ -111,11 +111,17 @@ public:
     bool sidxLoaded() const { return m_playing && m_playing->sidxLoaded(); }
     bool isIndexMissing() const { return isSingleSegmentBaseType() && !sidxLoaded(); }
     bool isWaitingForRefresh() const;
-    // The timeline offers nothing near where the position and the clock call for, and no refresh has been begun since.
+    // The timeline offers nothing near where the position and the clock call for, or the manifest is older than a live
+    // edge placed on it may be, and no refresh has been begun since.
     bool isRefreshWanted() const { return m_reach == Reach::RefreshWanted; }
     void onRefreshBegun();
     // A failed refresh is asked for again, a few times, before the stream counts it as having left it beyond reach.
     void onRefreshFailed();
+    // Placed at the live edge of a manifest fetched longer than an update period ago, whose timeline may be gone from
+    // the server: the stream asks for a refresh at once and requests nothing until it is in. A refresh that brings
+    // another manifest places it again (the data handler's rejoin); one that brings the same or fails leaves it here.
+    void awaitCurrentManifest();
+    bool awaitsCurrentManifest() const { return m_awaitsCurrentManifest; }
     bool isReachLastPeriod() const;
     bool isContinueWithLastPeriod() const;
 
@@ -269,6 +275,7 @@ private:
     bool m_placedOwesMedia = false;
     bool m_endsInFailure = false;
     bool m_leftWindow = false;
+    bool m_awaitsCurrentManifest = false;
 };
 
 }  // namespace dashengine

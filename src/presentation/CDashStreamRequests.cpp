@@ -357,9 +357,13 @@ void CDashStream::endAtPresentationEnd()
 // A stream beyond its timeline's reach has the manifest refreshed at once, whatever the update period, and ends when
 // the refreshed one still leaves it so: a manifest that a cache served stale is mended by that, a clock that disagrees
 // with the manifest or a timeline outside its Period or window is not. Waiting for the rule on silence would take as
-// long as many update periods.
+// long as many update periods. A stream that awaits the current manifest stays where it is until the refresh is in.
 bool CDashStream::isOutOfReach()
 {
+    if (m_awaitsCurrentManifest) {
+        if (m_reach != Reach::Refreshed) return true;
+        m_awaitsCurrentManifest = false;
+    }
     if (!isBeyondTimelineReach()) {
         m_reach = Reach::InReach;
         m_failedReachRefreshes = 0;

@@ -69,5 +69,44 @@ INSTANTIATE_TEST_SUITE_P(Live, Outage,
                                          OutageRow{"AMinuteOfTheManifest", 60'000, true}),
                          RowName());
 
+using OutageOfTheManifest = Live;
+
+// The manifest held has not been fetched for longer than its update period, and the timeline it lists is gone from the
+// server by the time the next regular refresh would come: a seek to -1 plays from the manifest of the moment.
+TEST_F(OutageOfTheManifest, ASeekToTheLiveEdgePlaysTheCurrentManifest)
+{
+    constexpr int64_t kUpdatePeriodMs = 20'000;  // longer than the window
+    constexpr int64_t kSegmentMs = 2000;
+    LivePresentation channel = Channel(LiveAddressing::Timeline);
+    for (LiveSet& set : channel.periods[0].sets) set.tracks[0].media.segmentMs = kSegmentMs;
+    channel.windowMs = 10'000;
+    channel.updatePeriodMs = kUpdatePeriodMs;
+    channel.delayMs.reset();
+    auto down = std::make_shared<std::atomic<bool>>(false);
+    live.SetHook([down](const Request& request, Response& response) {
+        if (request.path == kManifestPath && *down) response.hangUp = true;
+    });
+    ASSERT_EQ(Open(channel), DASH_OK);
+    ASSERT_TRUE(PlaysTo(StartMs() + 2000));
+    *down = true;
+    const int64_t downFromMs = live.NowMs();
+    // Through a regular refresh, which fails, and on past the window.
+    ASSERT_TRUE(WaitUntil([&] { return live.NowMs() > downFromMs + kUpdatePeriodMs + 2000; },
+                          std::chrono::milliseconds(kUpdatePeriodMs + 10'000)));
+
+    *down = false;
+    const int64_t seekMs = live.NowMs();
+    ASSERT_EQ(host->Seek(-1), DASH_OK);
+    // Some of what the manifest of the moment lists, which a regular refresh would come too late for.
+    ASSERT_TRUE(PlaysTo(seekMs - 2 * kSegmentMs));
+    // From the live edge at the seek, in the window of that moment, rather than from a later manifest's.
+    for (DashStreamType type : {kVideo, kAudio}) {
+        const Samples samples = host->SamplesOf(type);
+        const auto firstMs = static_cast<int64_t>(samples.front().decodeTime);
+        EXPECT_GE(firstMs, seekMs - channel.windowMs - LiveOrigin::kToleranceMs) << type;
+        EXPECT_LE(firstMs, seekMs + LiveOrigin::kToleranceMs) << type;
+    }
+}
+
 }  // namespace
 }  // namespace e2e
