@@ -187,11 +187,11 @@ bool Host::Pull(DashStreamType type, unsigned maxBytes)
     return size > 0;
 }
 
-bool Host::PullUntil(const std::function<bool()>& holds, unsigned maxBytes)
+bool Host::PullUntil(const std::function<bool()>& holds, unsigned maxBytes, std::chrono::milliseconds deadline)
 {
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::kDeadline;
+    const auto until = std::chrono::steady_clock::now() + deadline;
     while (!holds()) {
-        if (AllOver() || std::chrono::steady_clock::now() >= deadline) return false;
+        if (AllOver() || std::chrono::steady_clock::now() >= until) return false;
         bool gotBytes = false;
         for (DashStreamType type : kStreamTypes)
             if (Result(type) == DASH_OK) gotBytes |= Pull(type, maxBytes);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "dashengine/DashApi.h"
 #include "support/Mp4Boxes.h"
+#include "support/Wait.h"
 
 namespace e2e {
 
@@ -74,7 +76,8 @@ public:
     // One call of DashStreamGetData; answers whether it gave bytes.
     bool Pull(DashStreamType type, unsigned maxBytes = kPullBytes);
     // Pulls the streams in turn until the condition holds. False once all are over without it, or at the deadline.
-    [[nodiscard]] bool PullUntil(const std::function<bool()>& holds, unsigned maxBytes = kPullBytes);
+    [[nodiscard]] bool PullUntil(const std::function<bool()>& holds, unsigned maxBytes = kPullBytes,
+                                 std::chrono::milliseconds deadline = testsupport::kDeadline);
     // DASH_END_OF_STREAM when every stream ended, the code of the first that failed, or DASH_OK for a stall.
     [[nodiscard]] int PullToEnd(unsigned maxBytes = kPullBytes);
 

@@ -42,8 +42,10 @@ TEST_P(Outage, EndsWithTheLiveEdgePlayingAgain)
         return !samples.empty() && static_cast<int64_t>(samples.back().decodeTime) >= timeMs;
     };
     const auto failed = [&] { return host->Result(kVideo) != DASH_OK; };
-    // Through the outage, as long as it lasts, and then no longer than the rule on silence allows.
-    const bool through = host->PullUntil([&] { return live.NowMs() > backMs || failed(); });
+    // Through the outage, as long as it lasts, and then no longer than the rule on silence allows. Where only the
+    // manifest is gone the streams wait all through it, so the wait is the outage's on top of the usual deadline.
+    const bool through = host->PullUntil([&] { return live.NowMs() > backMs || failed(); }, Host::kPullBytes,
+                                         std::chrono::milliseconds(outageMs) + testsupport::kDeadline);
     ASSERT_TRUE(through || failed()) << "a stall at " << live.NowMs();
     const bool settled = host->PullUntil([&] { return playedPast(backMs) || failed(); });
     ASSERT_TRUE(settled || failed()) << "a stall at " << live.NowMs();
